@@ -1,0 +1,60 @@
+# Cadenzo: build, test, run and install.
+#   make run    build everything and start the program in $(DIR)
+#   make test   install what is missing, build under the sanitizers, run every test
+
+BUILD   ?= build
+BENCH   ?= build-bench
+DIR     ?= $(HOME)/Cadenzo
+PREFIX  ?= /usr/local
+JOBS    ?= $(shell nproc)
+
+# Debian packages the build, the tests and the benchmarks need.
+PACKAGES = cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev \
+           libncurses-dev libsqlite3-dev tmux locales clang-format
+
+.PHONY: all deps configure build test run bench install format clean
+
+all: build
+
+deps:
+	@missing=$$(for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "Installing:" $$missing; \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	  else \
+	    echo "Missing packages (install them as root):" $$missing; exit 1; \
+	  fi; \
+	fi
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCADENZO_SANITIZE=ON
+
+configure: deps $(BUILD)/build.ninja
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+run: build
+	@mkdir -p "$(DIR)"
+	@if [ -x $(BUILD)/bin/cadenzo ]; then cd "$(DIR)" && exec "$(CURDIR)/$(BUILD)/bin/cadenzo"; \
+	 else echo "The program is not built yet."; exit 1; fi
+
+bench: deps
+	cmake -S . -B $(BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCADENZO_TESTS=OFF -DCADENZO_BENCH=ON
+	cmake --build $(BENCH) -j $(JOBS)
+	@for b in $(BENCH)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+
+install: deps
+	cmake -S . -B build-install -G Ninja -DCMAKE_BUILD_TYPE=Release -DCADENZO_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build build-install -j $(JOBS)
+	cmake --install build-install
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD) $(BENCH) build-install
