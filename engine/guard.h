@@ -17,8 +17,10 @@ class EngineGuard {
   public:
     // An operation without table (TableCreate, TableOpen).
     EngineGuard();
-    // An operation on a table; keyNumber > 0 for key operations.
-    explicit EngineGuard(DbTable* table, int keyNumber = 0);
+    // An operation on a table.
+    explicit EngineGuard(DbTable* table);
+    // A key operation: the key number must lie in 1..keyCount.
+    EngineGuard(DbTable* table, int keyNumber);
     ~EngineGuard();
     EngineGuard(const EngineGuard&) = delete;
     EngineGuard& operator=(const EngineGuard&) = delete;
@@ -27,7 +29,7 @@ class EngineGuard {
     bool passed() const { return passed_; }
 
   private:
-    void Enter(DbTable* table, bool withTable, int keyNumber);
+    void Enter(DbTable* table, bool withTable, bool keyOperation, int keyNumber);
     bool passed_ = false;
     bool runExit_ = false;
 };

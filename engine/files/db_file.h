@@ -70,8 +70,8 @@ void FileWriteAt(DbFile& file, std::int64_t offset, std::size_t length, const vo
 // Seek, then writes of a 1024-byte block of zeros and one of the rest.
 void FileWriteZeros(DbFile& file, std::int64_t offset, std::int64_t length);
 
-// Forces the file's data and size to disk. Returns true when the file stayed
-// open (always, on this platform, when DbStatus is ok).
+// Forces the file's data and size to disk. Returns true when it succeeded;
+// the file always stays open and keeps its position.
 bool FileCommit(DbFile& file);
 
 // Advisory exclusive lock of another program: false and 9905 when another

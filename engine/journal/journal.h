@@ -29,8 +29,12 @@ inline constexpr std::int32_t kNoSuccessor = -2;
 // Returns DbStatus.ok.
 bool JournalPrepare(DbTable& table);
 
-// Appends a HeaderImageEntry for file f (0 data file, k key k).
+// Appends a HeaderImageEntry for file f (0 data file, k key k). The first one
+// of an operation for a file also becomes that file's journaled image.
 void JournalHeader(DbTable& table, int file, const HeaderImage& image, std::int32_t successor);
+// Appends a HeaderImageEntry and nothing else (relinking entries).
+void JournalHeaderAppend(DbTable& table, int file, const HeaderImage& image,
+                         std::int32_t successor);
 
 // Appends a PageImageEntry for the page held by a cache buffer (memory form)
 // and sets the journaled mark of its cache node.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -29,8 +30,9 @@ void TableFlush(DbTable* table);
 // The table's number of keys (0 when the guard fails).
 std::uint8_t TableKeyCount(DbTable* table);
 
-// The open tables, in the order they were opened. The list owns them.
-std::vector<DbTable*>& OpenTableList();
+// The open tables, in the order they were opened. The list owns them; the
+// callers' DbTable pointers refer into it.
+std::vector<std::unique_ptr<DbTable>>& OpenTableList();
 bool TableIsOpen(const DbTable* table);
 
 // Closes the table as TableClose does, without the guard (EngineStop and the
