@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/ems/ems_engine_link.h"
 #include "platform/ems/ems_manager.h"
 
 namespace {
@@ -58,13 +59,15 @@ Store& S() {
     return store;
 }
 
+int fatalExitCode = 0;
+
 [[noreturn]] void Fail(int number) {
     std::fflush(stdout);
     std::string line = "\nEMSHeap: error " + std::to_string(number) + "\n";
     ssize_t written = write(STDOUT_FILENO, line.data(), line.size());
     (void)written;
     S().available = false;  // the exit handler gives the handles back without further calls
-    std::exit(0);
+    std::exit(fatalExitCode);
 }
 
 void Require() {
@@ -265,6 +268,7 @@ void EmsStoreStart() {
     s.slots = {};
     s.workingOnTable = false;
     s.available = true;
+    EmsStoreLinkToEngine();
     if (!s.exitHandlerInstalled) {
         s.exitHandlerInstalled = true;
         std::atexit(ExitHandler);
@@ -295,6 +299,8 @@ void EmsStoreStop() {
 bool EmsStoreAvailable() {
     return S().available;
 }
+
+void EmsStoreFatalExitCodeSet(int code) { fatalExitCode = code; }
 
 uint32_t EmsStoreDataPages() {
     return S().available ? S().dataPages : 0;

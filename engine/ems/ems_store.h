@@ -39,6 +39,10 @@ void EmsStoreStop();
 
 bool EmsStoreAvailable();
 
+// The exit code of the program when the store ends it (0 unless set; the
+// maintenance tool sets a non-zero one so that scripts see the failure).
+void EmsStoreFatalExitCodeSet(int code);
+
 // Number of data pages the store spreads over its 8 handles.
 uint32_t EmsStoreDataPages();
 

@@ -153,7 +153,7 @@ TEST(TableDefinitions, KeysMatchTheBuilders) {
         for (uint16_t k = 1; k <= def->keyCount; ++k) {
             auto key = def->keyBuilder(reinterpret_cast<const uint8_t*>(record.data()), k);
             EXPECT_EQ(key.size(), def->keys[k - 1].keyLength) << def->openName << k;
-            EXPECT_EQ(def->keys[k - 1].duplicatesAllowed, k != 1);
+            EXPECT_EQ(def->keys[k - 1].duplicatesAllowed, k == 1 ? 0 : 1);
         }
     }
     EXPECT_EQ(songTableDefinition.recordLength, 157u);

@@ -18,6 +18,9 @@ class CsvReader {
     // the line the record begins on, counting from 1.
     bool Next(std::vector<std::string>& fields, size_t& line, std::string& error);
 
+    // Bytes read so far (for progress).
+    size_t Position() const { return pos_; }
+
   private:
     std::string_view text_;
     size_t pos_ = 0;

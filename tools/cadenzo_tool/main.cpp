@@ -1,3 +1,5 @@
-int main() {
-    return 0;
+#include "tools/cadenzo_tool/tool_commands.h"
+
+int main(int argc, char** argv) {
+    return ToolMain(argc, argv);
 }
