@@ -2,8 +2,8 @@
 // rollback of an operation that a crash left unfinished.
 //
 // Invariants checked before anything is used: at most 5 keys; a record length
-// of at least 21; counters and free-chain heads that can name slots; page
-// lengths of the page layout. The data file is locked against a second
+// of at least 21; counters that can count slots; a root among the key's
+// pages; page lengths of the page layout. The data file is locked against a second
 // program for as long as the table is open. A failure closes what was opened,
 // frees what was taken and deletes a journal that this open created.
 #include <memory>
@@ -19,9 +19,9 @@
 
 namespace {
 
+// The free-chain head is checked where it is followed (10170), not here.
 bool CountersSound(const KeyDescriptor& d) {
-    if (d.highestSlot < 0 || d.freeCount < 0 || d.freeCount > d.highestSlot) return false;
-    return d.freeHead == -1 || (d.freeHead >= 1 && d.freeHead <= d.highestSlot);
+    return d.highestSlot >= 0 && d.freeCount >= 0 && d.freeCount <= d.highestSlot;
 }
 
 // Opens the data and index files and loads the descriptors into `table`.

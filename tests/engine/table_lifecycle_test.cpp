@@ -159,7 +159,7 @@ TEST_F(TableTest, DamagedHeadersAreRefusedWithTheirCodes) {
         {"SONG.IX", 12, 62 * 9 + 6, 4, DbCode::pageKeyLengthBad},
         {"SONG.IX", 12, 62 * 110 + 6, 4, DbCode::pageKeyLengthBad},
         {"SONG.IX", 6764 + 16, 4, 4, DbCode::tableDamaged},
-        {"SONG.IX", 0, 7, 4, DbCode::tableDamaged},
+        {"SONG.IX", 8, -1, 4, DbCode::tableDamaged},
     };
     for (const Case& c : cases) {
         CreateSong();
