@@ -1,9 +1,10 @@
 // TableRebuild.
 //
 // Files over a rebuild, and what a stop at any point leaves:
-// 1. Before anything is touched the record length is checked against the data
-//    file's header (or the save file's) and the data file's lock is tried:
-//    a mismatch (10413) or a table open elsewhere (9905) changes nothing.
+// 1. Before anything is touched the record length is checked against the
+//    header of the file the records will come from (the save file when one
+//    is left, else the data file) and the data file's lock is tried: a
+//    mismatch (10413) or a table open elsewhere (9905) changes nothing.
 // 2. DAT is renamed to SAV (the file layer never replaces an existing SAV, so
 //    a save file left by an earlier rebuild is kept and used instead).
 // 3. A new empty table is created and opened without journal; records in use
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_state.h"
 #include "engine/files/db_file.h"
 #include "engine/index/key_ops.h"
 #include "engine/status.h"
@@ -42,7 +44,8 @@ std::int32_t ReadLe32(const std::uint8_t* p) {
 }
 
 // The record length in a data file's header; -1 when the file cannot be
-// read that far. Leaves DbStatus as it found it.
+// read that far. `lockedElsewhere` is set when another program holds the
+// file's lock. Leaves DbStatus as it found it.
 std::int32_t StoredRecordLength(const std::string& path, bool& lockedElsewhere) {
     DbStatusRecord before = DbStatus;
     DbFile file;
@@ -121,6 +124,8 @@ class Rebuild {
 
     void Run() {
         StatusReset();
+        // Nothing is moved aside unless the table can be built again at once.
+        if (!Engine().started) return StatusFail(DbCode::notStarted);
         if (recordLength_ >= 65536) return StatusFail(DbCode::rebuildRecordTooLong);
         if (!LengthMatches()) return;
         if (!SaveFileTake()) return;
@@ -142,14 +147,16 @@ class Rebuild {
     }
 
   private:
-    // Checks the record length and the lock before anything is touched.
+    // Checks the lock and the record length before anything is touched. The
+    // length is checked in the file the records will be read from: a save
+    // file left by an earlier rebuild when there is one (the data file is
+    // then the half-built new one, possibly with a torn header), else the
+    // data file.
     bool LengthMatches() {
         bool locked = false;
         std::int32_t stored = -1;
-        if (FileExists(dataPath_))
-            stored = StoredRecordLength(dataPath_, locked);
-        else if (FileExists(savePath_))
-            stored = StoredRecordLength(savePath_, locked);
+        if (FileExists(dataPath_)) stored = StoredRecordLength(dataPath_, locked);
+        if (FileExists(savePath_)) stored = StoredRecordLength(savePath_, locked);
         if (locked) {
             StatusFail(DbCode::tableInUseElsewhere);
             return false;
