@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/engine_start.h"
+#include "engine/files/db_file.h"
 #include "engine/index/index_check.h"
 #include "engine/index/index_page.h"
 #include "engine/index/key_ops.h"
@@ -27,8 +28,9 @@
 
 namespace btree_test {
 
+// The bytes of a file, its name matched without regard to letter case.
 inline std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(FileResolveName(path, false), std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
