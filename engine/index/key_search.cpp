@@ -201,16 +201,14 @@ void KeyFind(DbTable* table, KeyNumber key, RecordNumber& recordNumber, const Ke
         return;
     }
     if (DbStatus.code == 0 && w.d.duplicatesAllowed) {
+        // The step lands on the first entry after the value; it is the
+        // value's first duplicate when its key is equal. The record number
+        // follows the step either way.
         StatusReset();
         KeyString scratch = value;
-        RecordNumber next = 0;
-        StepNext(w, next, scratch);
-        if (DbStatus.ok) {
-            if (CompareKeys(scratch.Counted(), 0, value.Counted(), 0, false) == 0)
-                recordNumber = next;
-            else
-                DbStatus.ok = false;
-        }
+        StepNext(w, recordNumber, scratch);
+        if (DbStatus.ok && CompareKeys(scratch.Counted(), 0, value.Counted(), 0, false) != 0)
+            DbStatus.ok = false;
     } else if (DbStatus.ok) {
         DbStatus.ok = false;
     }

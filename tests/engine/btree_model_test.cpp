@@ -137,7 +137,9 @@ class BtreeModel : public IndexFixture, public ::testing::WithParamInterface<Mod
                 ASSERT_EQ(r, first->second);
             } else {
                 ASSERT_EQ(DbStatus.code, DbCode::keyNotFound);
-                ASSERT_EQ(r, 0);
+                // With duplicates the find has stepped onto the next entry.
+                const bool stepped = GetParam().duplicates && first != model_.end();
+                ASSERT_EQ(r, stepped ? first->second : 0);
             }
             // KeySearch: the first entry at or after the value.
             KeyString probe(v);
