@@ -172,7 +172,9 @@ void View::EndModal(uint16_t command) {
             return;
         }
     }
-    if (Application* app = ApplicationGet()) app->EndModal(command);
+    // No loop above: the application's own, if it runs (and not this view itself).
+    Application* app = ApplicationGet();
+    if (app && app != this && app->Executing()) app->EndModal(command);
 }
 
 Application* View::ApplicationGet() const {
