@@ -35,6 +35,8 @@ class NcursesTerminal : public TerminalBackend {
     uint32_t NowMs() override;
 
   private:
+    TerminalInput InputWaitKey(int code, TerminalInput in);
+    TerminalInput MouseRead(TerminalInput in);
     struct State;
     std::unique_ptr<State> s_;
 };
