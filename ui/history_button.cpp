@@ -74,9 +74,13 @@ void HistoryButton::DropDown() {
     uint16_t result = owner->ExecView(shown);
     std::string chosen = result == cmOk ? shown.Chosen() : std::string();
     window.reset();
-    if (InputLine* still = link_.get(); still && result == cmOk) {
-        still->TextSet(chosen);
-        still->SelectAll(still->Focused());
+    if (InputLine* still = link_.get()) {
+        // The line keeps the focus, whatever the window's loop selected meanwhile.
+        if (still->Owner() && still->Selectable()) still->Focus();
+        if (result == cmOk) {
+            still->TextSet(chosen);
+            still->SelectAll(still->Focused());
+        }
     }
 }
 
