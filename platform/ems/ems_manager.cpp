@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace ems {
@@ -82,6 +84,26 @@ Emulation EmulationDefault() {
             e.present = false;
         else
             e.totalPages = static_cast<uint16_t>(n > 0x7FFF ? 0x7FFF : n);
+    }
+    // CADENZO_EMS_FAIL=call[:n] makes that call fail from its nth use on
+    // (the first when n is not given): a failing manager.
+    if (const char* failText = std::getenv("CADENZO_EMS_FAIL")) {
+        std::string fail(failText);
+        long from = 1;
+        if (size_t colon = fail.find(':'); colon != std::string::npos) {
+            from = std::strtol(fail.c_str() + colon + 1, nullptr, 10);
+            fail.resize(colon);
+        }
+        static const std::pair<const char*, Call> names[] = {
+            {"version", Call::version},  {"frame", Call::frame},
+            {"pages", Call::freePages},  {"allocate", Call::allocate},
+            {"release", Call::release},  {"map", Call::mapPage},
+            {"save", Call::saveMapping}, {"restore", Call::restoreMapping}};
+        for (const auto& [name, call] : names)
+            if (fail == name)
+                e.failCall = [c = call, from, seen = 0L](Call x) mutable {
+                    return x == c && ++seen >= from;
+                };
     }
     return e;
 }

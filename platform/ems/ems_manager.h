@@ -57,7 +57,9 @@ struct Emulation {
 // Replaces the emulated manager: every handle, saved mapping and page is
 // released and the page frame shows nothing. The default emulation comes
 // from the environment: CADENZO_EMS_PAGES=N sets the page count (0 makes the
-// manager absent).
+// manager absent); CADENZO_EMS_FAIL=CALL[:N], CALL one of version, frame,
+// pages, allocate, release, map, save, restore, makes that call fail from its
+// Nth use on.
 void EmulationSet(const Emulation& emulation);
 Emulation EmulationDefault();
 
