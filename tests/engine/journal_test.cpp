@@ -269,6 +269,29 @@ TEST_F(JournalTest, AFailedTruncationIsSettledBeforeTheNextOperation) {
     Close();
 }
 
+TEST_F(JournalTest, AnOperationIsRefusedWhileTheJournalCannotBeSettled) {
+    AddRecords(2);
+    std::vector<std::uint8_t> r(157, 0);
+    RecordNumber n = 0;
+    std::vector<std::uint8_t> journal;
+    {
+        FaultInjector faults;
+        faults.FailFrom(FileCall::write, 4, EIO);  // the truncation and all after it
+        RecordAdd(table, n, r);
+        EXPECT_EQ(DbStatus.code, DbCode::systemFailure);
+        journal = FileBytes(dir / "SONG.DIA");
+        RecordDelete(table, 1);
+        EXPECT_EQ(DbStatus.code, DbCode::systemFailure);
+    }
+    // Nothing was appended to the unsettled journal, nothing was freed.
+    EXPECT_EQ(FileBytes(dir / "SONG.DIA"), journal);
+    EXPECT_EQ(table->descriptors[0].freeHead, -1);
+    RecordDelete(table, 1);
+    EXPECT_TRUE(DbStatus.ok);
+    EXPECT_EQ(RecordCount(table), 2);
+    Close();
+}
+
 TEST_F(JournalTest, AFailedRollbackLeavesTheJournalForTheNextOpen) {
     AddRecords(3);
     Close();
