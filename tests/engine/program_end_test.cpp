@@ -95,4 +95,16 @@ TEST_F(ProgramEndTest, AHangupBetweenOperationsEndsAtThePoll) {
     EXPECT_EQ(FileBytes(dir / "SONG.DAT")[20], 0);
 }
 
+TEST_F(ProgramEndTest, ASecondSignalEndsAProgramThatNeverPolls) {
+    EXPECT_EXIT(
+        {
+            ChangedTable(dir);
+            std::raise(SIGTERM);
+            std::raise(SIGTERM);
+            std::_Exit(5);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(FileBytes(dir / "SONG.DAT")[20], 1);  // nothing closed: a rebuild follows
+}
+
 }  // namespace
