@@ -240,9 +240,12 @@ Status MappingRestore(uint16_t handle) {
     Mapping saved = *it->second.saved;
     it->second.saved.reset();
     for (uint8_t p = 0; p < physicalPages; ++p) {
+        // A physical page that showed nothing when the mapping was saved held
+        // nothing its owner could rely on: it is left as it is, which spares
+        // the remapping of pages the engine will use again.
+        if (saved[p].logical == noPage) continue;
         auto owner = m.handles.find(saved[p].handle);
-        if (saved[p].logical == noPage || owner == m.handles.end() ||
-            saved[p].logical >= owner->second.pages.size()) {
+        if (owner == m.handles.end() || saved[p].logical >= owner->second.pages.size()) {
             Unshow(p);
         } else if (!(m.shown[p].handle == saved[p].handle &&
                      m.shown[p].logical == saved[p].logical)) {
@@ -250,6 +253,15 @@ Status MappingRestore(uint16_t handle) {
             m.shown[p] = saved[p];
         }
     }
+    return statusOk;
+}
+
+Status PageShownGet(uint8_t physical, uint16_t& handle, uint16_t& logical) {
+    Manager& m = Ready();
+    if (!m.emulation.present) return statusFailure;
+    if (physical >= physicalPages) return statusBadPhysical;
+    handle = m.shown[physical].handle;
+    logical = m.shown[physical].logical;
     return statusOk;
 }
 

@@ -74,7 +74,11 @@ Status PagesRelease(uint16_t handle);
 // a logical page of 0xFFFF unmaps the physical page.
 Status PageMap(uint8_t physical, uint16_t handle, uint16_t logical);
 Status MappingSave(uint16_t handle);
+// Gives back the saved mapping; a physical page that showed nothing when it
+// was saved keeps what it shows now.
 Status MappingRestore(uint16_t handle);
+// What a physical page shows: handle and logical page (0xFFFF: nothing).
+Status PageShownGet(uint8_t physical, uint16_t& handle, uint16_t& logical);
 
 // Number of handles currently allocated (for tests and the exit check).
 int HandleCount();

@@ -286,6 +286,7 @@ TEST_F(Tool, RespectsTheLockOfARunningProgram) {
 
 TEST_F(Tool, ExpandedMemoryFailureEndsWithAnError) {
     ASSERT_EQ(Run({"create"}).exitCode, 0);
+    setenv("CADENZO_EMS", "on", 1);
     setenv("CADENZO_EMS_FAIL", "map:5", 1);
     ToolResult r = Run({"check"});
     unsetenv("CADENZO_EMS_FAIL");
@@ -310,12 +311,18 @@ TEST_F(Tool, KilledImportLeavesNoDamage) {
     Write("many.csv", csv);
     std::mt19937 random(std::random_device{}());
     for (int round = 0; round < 3; ++round) {
+        // The second round keeps its cache in the expanded-memory store.
+        if (round == 1)
+            setenv("CADENZO_EMS", "on", 1);
+        else
+            unsetenv("CADENZO_EMS");
         pid_t pid =
             ToolStart({"--dir", tables_, "import", "songs", In("many.csv")}, dir_ + "/import");
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(100 + random() % 1500));
         kill(pid, SIGKILL);
         ToolWait(pid, dir_ + "/import");
+        unsetenv("CADENZO_EMS");
         ToolResult r = Run({"check"});
         ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 3) << r.exitCode << "\n" << r.out << r.err;
         EXPECT_EQ(r.out.find("damage"), std::string::npos) << r.out;
