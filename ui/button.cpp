@@ -22,6 +22,9 @@ constexpr uint8_t buttonPalette[] = {DialogColour::buttonNormal,   DialogColour:
 constexpr uint8_t shadowBeside = 0xDC;
 constexpr uint8_t shadowBesideLower = 0xDB;
 constexpr uint8_t shadowUnder = 0xDF;
+// Marks of the focused button on screens without colour.
+constexpr uint8_t markerLeft = 0xAF;   // right-pointing double angle
+constexpr uint8_t markerRight = 0xAE;  // left-pointing double angle
 
 }  // namespace
 
@@ -70,6 +73,15 @@ void Button::Draw(DrawContext& dc) {
             int len = MarkedTextWidth(title_);
             int x = (flags_ & buttonLeftJust) ? 1 : 1 + std::max(0, (faceWidth - len) / 2);
             dc.TextMarked(x + shift, y, title_, face, mark);
+        }
+    }
+    // Without colours a focused button and the default one may look alike:
+    // the focused one is marked at both ends of its face.
+    if (Focused() && !down_ && w >= 4) {
+        Application* app = ApplicationGet();
+        if (app && app->PaletteModeGet() != PaletteMode::colour) {
+            dc.Put(1, titleRow, markerLeft, face);
+            dc.Put(w - 2, titleRow, markerRight, face);
         }
     }
     if (h > 1) {

@@ -185,5 +185,17 @@ TEST(ButtonMenuTest, AltLetterGoesToTheWindowBeforeTheMenu) {
     EXPECT_EQ(dialog->commands, std::vector<uint16_t>{301});
 }
 
+TEST(ButtonMonochromeTest, FocusedButtonIsMarkedWithoutColours) {
+    Button::pressShowMs = 0;
+    uitest::UiHarness h(80, 25, 2);
+    auto* dialog = h.Desktop().Insert(std::make_unique<Dialog>(Rect(0, 2, 40, 10), "Mono"));
+    auto* ok = dialog->Insert(std::make_unique<Button>(Rect(2, 2, 12, 4), "O~K~", cmOk));
+    dialog->Insert(std::make_unique<Button>(Rect(14, 2, 24, 4), "~N~o", cmNo, buttonDefault));
+    ok->Focus();
+    h.Pump();
+    EXPECT_EQ(h.Row(5, 2, 10), " \xAF  OK  \xAE\xDC");
+    EXPECT_EQ(h.Row(5, 14, 10), "    No   \xDC");
+}
+
 }  // namespace
 }  // namespace ui::testing
