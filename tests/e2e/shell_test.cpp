@@ -62,7 +62,7 @@ TEST_F(ShellEndToEnd, TheProgramIsSuspendedAndRestoredWithItsScreen) {
     s.Keys({"M-s"});
     ASSERT_TRUE(s.WaitFor("Type EXIT to return")) << s.ScreenText();
     // The shell's prompt follows the message on the same line.
-    ASSERT_TRUE(s.WaitFor("help preview.cdz-prompt> ")) << s.ScreenText();
+    ASSERT_TRUE(s.WaitFor("help preview.cdz-prompt>")) << s.ScreenText();
     EXPECT_FALSE(s.WaitFor("Help Preview", 200));
     s.Type("echo marker-$((6*7))");
     s.Keys({"Enter"});

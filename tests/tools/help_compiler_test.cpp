@@ -109,9 +109,12 @@ TEST(HelpCompilerTest, ContextsAndReferencesAreCheckedAcrossFiles) {
 class HelpCompilerProgramTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The compiler is built beside this test unless CADENZO_BIN_DIR says otherwise.
         const char* bin = std::getenv("CADENZO_BIN_DIR");
-        if (bin == nullptr) GTEST_SKIP() << "CADENZO_BIN_DIR not set";
-        compiler_ = fs::path(bin) / "help_compiler";
+        std::error_code ec;
+        compiler_ = (bin ? fs::path(bin) : fs::read_symlink("/proc/self/exe", ec).parent_path()) /
+                    "help_compiler";
+        ASSERT_TRUE(fs::exists(compiler_)) << compiler_;
         dir_ = fs::temp_directory_path() / ("cadenzo_helpc_" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
