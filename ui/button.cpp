@@ -107,12 +107,25 @@ void Button::EnabledFollow() {
     }
 }
 
+bool Button::DefaultBeside() const {
+    if (!Owner()) return false;
+    for (View* v : Owner()->CreationOrder()) {
+        auto* b = dynamic_cast<Button*>(v);
+        if (b && b != this && b->IsDefault() && !b->StateHas(stateDisabled) && b->Visible())
+            return true;
+    }
+    return false;
+}
+
 void Button::KeyPress(Event& ev) {
     bool hit = false;
     if (shortcut_ != 0 && keys::AltLetter(ev.key.code) == shortcut_) {
         hit = true;
-    } else if (Focused() && (ev.key.code == keys::enter || ev.key.code == keys::space)) {
+    } else if (Focused() && ev.key.code == keys::space) {
         hit = true;
+    } else if (Focused() && ev.key.code == keys::enter) {
+        // Enter means the default button where the window has one.
+        hit = IsDefault() || !DefaultBeside();
     } else if (keys::IsCharacter(ev.key.code) && ShortcutMatches(ev.key.code, shortcut_) &&
                Owner() && (Owner()->PhaseGet() == Group::Phase::postProcess || Focused())) {
         hit = true;
