@@ -187,6 +187,30 @@ TEST_F(HelpFileTest, ADamagedTopicRecordGivesTheNoHelpTopic) {
     EXPECT_EQ(help.status(), StreamStatus::formatError);
 }
 
+TEST_F(HelpFileTest, MutatedFilesNeverCrashTheReader) {
+    const std::string good = HelpFileImage(SmallSet());
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string bad = good;
+        const int changes = 1 + next() % 4;
+        for (int i = 0; i < changes; ++i) bad[next() % bad.size()] = static_cast<char>(next());
+        if (next() % 5 == 0) bad.resize(next() % bad.size());
+        HelpFile help(Written(bad));
+        for (uint16_t context : {7, 23, 24, 0}) {
+            HelpTopic t = help.TopicGet(context);
+            for (const HelpKeyword& k : t.keywords) {
+                ASSERT_LT(k.paragraph, t.paragraphs.size());
+                ASSERT_LE(size_t(k.offset) + k.length, t.paragraphs[k.paragraph].text.size());
+            }
+        }
+        EXPECT_TRUE(help.ok() || help.status() == StreamStatus::formatError);
+    }
+}
+
 TEST_F(HelpFileTest, ImageRefusesInconsistentSets) {
     EXPECT_THROW(HelpFileImage({Entry({1}, "", {}), Entry({1}, "", {})}), std::invalid_argument);
     EXPECT_THROW(HelpFileImage({Entry({1}, "", {{false, "abc"}}, {{0, 0, 3, 2}})}),

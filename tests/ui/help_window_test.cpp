@@ -131,6 +131,37 @@ TEST_F(HelpWindowTest, RunsModallyUntilEsc) {
     EXPECT_TRUE(ui.Desktop().Windows().empty());
 }
 
+TEST_F(HelpWindowTest, TabScrollsAFarKeywordIntoViewAndAResizeRewraps) {
+    // A topic of 40 numbered lines with a keyword on the last one.
+    std::vector<HelpParagraph> lines;
+    for (int i = 0; i < 39; ++i) lines.push_back({true, "line " + std::to_string(i)});
+    lines.push_back({true, "see Find Song"});
+    HelpEntry far{{30}, HelpTopic{"", lines, {{39, 4, 9, 24}}}};
+    std::vector<HelpEntry> set = Topics();
+    set.push_back(far);
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << HelpFileImage(set);
+
+    HelpWindow* w = ui.Desktop().Insert(WindowFor(30));
+    HelpViewer* v = w->Viewer();
+    ui.Pump();
+    EXPECT_EQ(v->Delta().y, 0);  // the keyword is selected but not yet in view
+    ui.Key(keys::pageDown).Pump();
+    EXPECT_GT(v->Delta().y, 0);  // the scroll bar takes the paging keys
+    ui.Key(keys::ctrlPageUp).Pump();
+    ASSERT_EQ(v->Delta().y, 0);
+    ui.Key(keys::tab).Pump();  // one keyword: Tab stays on it and brings it into view
+    EXPECT_EQ(v->Delta().y, 40 - v->Size().y);
+    EXPECT_TRUE(ui.Shows("see Find Song"));
+
+    // Wider: the paragraph of Song Entry takes fewer lines.
+    v->TopicShow(23);
+    const size_t narrow = v->Lines().size();
+    w->BoundsChange(Rect(0, 0, 78, 18));
+    ui.Pump();
+    EXPECT_LT(v->Lines().size(), narrow);
+    EXPECT_LE(v->Lines()[2].text.size(), 76u);
+}
+
 TEST(HelpLayoutTest, AKeywordBrokenAcrossLinesKeepsBothParts) {
     HelpTopic t{"",
                 {{false, "aaa bbb Long Keyword ccc"}, {true, "  verbatim line that is long"}},
