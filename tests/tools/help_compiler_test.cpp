@@ -106,6 +106,33 @@ TEST(HelpCompilerTest, ContextsAndReferencesAreCheckedAcrossFiles) {
     EXPECT_TRUE(none.entries.empty());
 }
 
+TEST(HelpCompilerTest, AnySourceGivesErrorsOrAConsistentFile) {
+    // Random lines built from the pieces of the source language.
+    const char* pieces[] = {".topic ",      "1",   "2",    ",", " ",  "{",    "}",     ":",
+                            "\\",           "\\{", "Song", ";", "\n", "\n\n", "70000", "\xC3\xA9",
+                            "\xE2\x82\xAC", "\t"};
+    uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    int compiled = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::string text = ".topic 1\n";
+        const int count = 5 + next() % 40;
+        for (int i = 0; i < count; ++i) text += pieces[next() % std::size(pieces)];
+        CompileResult r = CompileOne(text);
+        if (!r.ok()) {
+            for (const CompileError& e : r.errors) EXPECT_GE(e.line, 1);
+            continue;
+        }
+        ++compiled;
+        // A clean compile always makes a file that the reader takes whole.
+        EXPECT_NO_THROW(ui::HelpFileImage(r.entries));
+    }
+    EXPECT_GT(compiled, 0);
+}
+
 class HelpCompilerProgramTest : public ::testing::Test {
   protected:
     void SetUp() override {
