@@ -50,15 +50,17 @@ TEST_F(UiDemo, FormDialogTakesTypingTabAltLetterAndEnter) {
     s.Type("Hello");
     s.Keys({"Tab"});
     s.Type("World");
+    s.Keys({"BTab"});  // back to Name, whose text is selected: typing replaces it
+    s.Type("Hi");
     s.Keys({"M-m"});  // the Media label focuses the check boxes
     s.Keys({"Space", "Down", "Space"});
     ASSERT_TRUE(s.WaitFor("[X] LP")) << s.ScreenText();
     s.Keys({"Enter"});  // OK is the default button
-    ASSERT_TRUE(s.WaitFor("Name: Hello")) << s.ScreenText();
+    ASSERT_TRUE(s.WaitFor("Name: Hi")) << s.ScreenText();
     EXPECT_TRUE(s.WaitFor("Artist: World"));
     EXPECT_TRUE(s.WaitFor("Media 3, report 0")) << s.ScreenText();
     s.Keys({"Escape"});
-    EXPECT_TRUE(s.WaitGone("Name: Hello"));
+    EXPECT_TRUE(s.WaitGone("Name: Hi"));
     s.Keys({"F10"});
     ASSERT_TRUE(s.WaitEnded());
     EXPECT_EQ(s.ExitStatus(), 0) << s.EndReport() << ErrorOutput();
@@ -82,9 +84,17 @@ TEST_F(UiDemo, MouseOpensMenusAndClosesWindows) {
     ASSERT_TRUE(s.WaitFor("New")) << s.ScreenText();
     s.Click(19, 2);  // its first entry
     ASSERT_TRUE(s.WaitFor("Window 1")) << s.ScreenText();
-    // The new window is at desktop (2, 1), screen row 2; its close icon
-    // three columns in.
-    s.Click(2 + 3, 2);
+    // The new window is at desktop (2, 1), screen row 2.
+    // Drag it by its top row three columns right and two rows down.
+    s.MousePress(20, 2);
+    s.MouseDrag(22, 3);
+    s.MouseDrag(23, 4);
+    s.MouseRelease(23, 4);
+    ASSERT_TRUE(s.WaitFor("Window 1")) << s.ScreenText();
+    EXPECT_TRUE(s.Row(4).find("Window 1") != std::string::npos) << s.ScreenText();
+    EXPECT_EQ(s.Row(2).find("Window 1"), std::string::npos) << s.ScreenText();
+    // Its close icon is now at column 5 + 3 of row 4.
+    s.Click(5 + 3, 4);
     EXPECT_TRUE(s.WaitGone("Window 1")) << s.ScreenText();
 }
 

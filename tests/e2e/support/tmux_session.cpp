@@ -128,6 +128,9 @@ void TmuxSession::MousePress(int x, int y, int button) {
 void TmuxSession::MouseRelease(int x, int y) {
     MouseReport(3, x, y);
 }
+void TmuxSession::MouseDrag(int x, int y) {
+    MouseReport(32, x, y);  // motion flag with the left button
+}
 
 void TmuxSession::Click(int x, int y) {
     MousePress(x, y);

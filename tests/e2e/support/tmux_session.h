@@ -42,6 +42,8 @@ class TmuxSession {
     void Click(int x, int y);
     void MousePress(int x, int y, int button = 0);
     void MouseRelease(int x, int y);
+    // Motion with the left button held (button-event tracking).
+    void MouseDrag(int x, int y);
 
     // Change the terminal's size (the program gets SIGWINCH).
     void Resize(int columns, int rows);
