@@ -211,6 +211,20 @@ TEST_F(HelpFileTest, MutatedFilesNeverCrashTheReader) {
     }
 }
 
+TEST_F(HelpFileTest, LocateTakesTheFirstDirectoryHoldingTheFile) {
+    const std::string here = (dir_ / "here").string(), exe = (dir_ / "exe").string(),
+                      data = (dir_ / "data").string();
+    for (const std::string& d : {here, exe, data}) fs::create_directories(d);
+    std::ofstream(data + "/CDZHELP.HLP") << "x";
+    EXPECT_EQ(HelpFileLocate("CDZHELP.HLP", {here, exe, data}), data + "/CDZHELP.HLP");
+    std::ofstream(exe + "/cdzhelp.hlp") << "x";
+    EXPECT_EQ(HelpFileLocate("CDZHELP.HLP", {here, exe, data}), exe + "/cdzhelp.hlp");
+    std::ofstream(here + "/CDZHELP.HLP") << "x";
+    EXPECT_EQ(HelpFileLocate("CDZHELP.HLP", {here, exe, data}), here + "/CDZHELP.HLP");
+    // Nowhere: the first directory, where opening then reports the error.
+    EXPECT_EQ(HelpFileLocate("NONE.HLP", {here, exe}), here + "/NONE.HLP");
+}
+
 TEST_F(HelpFileTest, ImageRefusesInconsistentSets) {
     EXPECT_THROW(HelpFileImage({Entry({1}, "", {}), Entry({1}, "", {})}), std::invalid_argument);
     EXPECT_THROW(HelpFileImage({Entry({1}, "", {{false, "abc"}}, {{0, 0, 3, 2}})}),
