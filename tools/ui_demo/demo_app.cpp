@@ -6,6 +6,7 @@
 
 #include "ui/button.h"
 #include "ui/cluster.h"
+#include "ui/color_dialog.h"
 #include "ui/desktop.h"
 #include "ui/dialog.h"
 #include "ui/file_dialog.h"
@@ -38,7 +39,8 @@ std::unique_ptr<MenuBar> DemoApp::MenuBarCreate(const Rect& extent) {
                            MenuItem::Entry("~E~rror", cmDemoError),
                            MenuItem::Entry("~C~onfirmation", cmDemoConfirm), MenuItem::Separator(),
                            MenuItem::Entry("~F~orm...", cmDemoForm, keys::F(2), 0, "F2"),
-                           MenuItem::Entry("~L~ist...", cmDemoList)}),
+                           MenuItem::Entry("~L~ist...", cmDemoList),
+                           MenuItem::Entry("C~o~lours...", cmDemoColours)}),
         MenuItem::Submenu("~W~indow",
                           {MenuItem::Entry("~N~ew", cmDemoWindow, keys::F(3), 0, "F3"),
                            MenuItem::Entry("~Z~oom", cmWindowZoom, keys::F(5), 0, "F5"),
@@ -90,6 +92,14 @@ void DemoApp::HandleEvent(Event& ev) {
             break;
         case cmDemoFiles:
             FilesRun();
+            break;
+        case cmDemoColours:
+            if (PaletteEdit(*this, PaletteInUse(),
+                            {{"Desktop", DesktopColorItems()},
+                             {"Menus", MenuColorItems()},
+                             {"Dialogs", DialogColorItems()}},
+                            PaletteModeGet() == PaletteMode::monochrome))
+                RepaintAll();
             break;
         default:
             return;

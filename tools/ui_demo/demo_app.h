@@ -14,6 +14,7 @@ inline constexpr uint16_t cmDemoForm = 303;
 inline constexpr uint16_t cmDemoList = 304;
 inline constexpr uint16_t cmDemoWindow = 305;
 inline constexpr uint16_t cmDemoFiles = 306;
+inline constexpr uint16_t cmDemoColours = 307;
 
 class DemoApp : public ui::Application {
   public:
