@@ -102,6 +102,22 @@ TEST_F(HelpWindowTest, TabMovesBetweenKeywordsAndEnterFollows) {
     EXPECT_EQ(v->ContextShown(), 26);
 }
 
+TEST_F(HelpWindowTest, BackspaceReturnsAlongTheKeywordsFollowed) {
+    HelpWindow* w = ui.Desktop().Insert(WindowFor(23));
+    HelpViewer* v = w->Viewer();
+    ui.Key(keys::enter).Pump();                 // Find Song
+    ui.Key(keys::enter).Pump();                 // back to Song Entry by its keyword
+    ui.Key(keys::tab).Key(keys::enter).Pump();  // Album Entry
+    ASSERT_EQ(v->ContextShown(), 26);
+    std::vector<uint16_t> path;
+    for (int i = 0; i < 4; ++i) {
+        ui.Key(i % 2 ? keys::AltF(1) : keys::backspace).Pump();
+        path.push_back(v->ContextShown());
+    }
+    EXPECT_EQ(path, (std::vector<uint16_t>{23, 24, 23, 23}));
+    EXPECT_EQ(v->KeywordSelected(), 0);  // as it was when Find Song was followed
+}
+
 TEST_F(HelpWindowTest, AClickOnAKeywordFollowsIt) {
     HelpWindow* w = ui.Desktop().Insert(WindowFor(24));
     ui.Pump();
