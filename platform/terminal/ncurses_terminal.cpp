@@ -14,6 +14,7 @@
 #include <langinfo.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -200,9 +201,16 @@ TerminalInput NcursesTerminal::InputWait(int timeoutMs) {
     TerminalInput in;
     timeout(timeoutMs);
     wint_t ch = 0;
+    errno = 0;
     const int r = get_wch(&ch);
     in.timeMs = NowMs();
-    if (r == ERR) return in;
+    if (r == ERR) {
+        // A wait without limit ends in an error only when a signal came or
+        // the input is gone; a short pause keeps a lost terminal from
+        // spinning the processor.
+        if (timeoutMs < 0 && errno != EINTR) napms(50);
+        return in;
+    }
     if (r == OK) {
         if (ch == 27) {
             // Esc alone, or Alt with the key that follows at once.
