@@ -4,6 +4,7 @@
 
 #include "tests/ui/support/ui_harness.h"
 #include "ui/menu_bar.h"
+#include "ui/speaker.h"
 #include "ui/status_line.h"
 #include "ui/window.h"
 
@@ -103,6 +104,14 @@ TEST(Screen, UntypableCharacterIsRefusedWithATone) {
     h.Pump();
     EXPECT_EQ(h.terminal.Tones(), (std::vector<platform::RecordedTone>{{220, 200}}));
     EXPECT_EQ(echo->last, 0x82);
+}
+
+TEST(Screen, SpeakerTonesGoThroughTheApplicationsTerminal) {
+    SpeakerTone(220, 200);  // no application yet: nothing, and no crash
+    uitest::UiHarness h;
+    SpeakerTone(220, 200);
+    SpeakerTone(440, 50);
+    EXPECT_EQ(h.terminal.Tones(), (std::vector<platform::RecordedTone>{{220, 200}, {440, 50}}));
 }
 
 TEST(Screen, CoveredCursorIsHidden) {
