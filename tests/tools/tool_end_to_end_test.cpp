@@ -335,9 +335,9 @@ TEST_F(Tool, KilledImportLeavesNoDamage) {
         // operations, closing its tables.
         kill(pid, round == 2 ? SIGTERM : SIGKILL);
         ToolResult killed = ToolWait(pid, dir_ + "/import");
-        if (round == 2)
-            EXPECT_TRUE(killed.exitCode == 128 + SIGTERM || killed.exitCode == 1)
-                << killed.exitCode;
+        if (round == 2) {
+            EXPECT_EQ(killed.exitCode, 128 + SIGTERM);
+        }
         unsetenv("CADENZO_EMS");
         ToolResult r = Run({"check"});
         ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 3) << r.exitCode << "\n" << r.out << r.err;
