@@ -6,9 +6,10 @@ EngineState& Engine() {
     return state;
 }
 
+// Never destroyed: the program-end handler may still need it at exit.
 ExpandedStoreLink& ExpandedLink() {
-    static ExpandedStoreLink link;
-    return link;
+    static auto* link = new ExpandedStoreLink;
+    return *link;
 }
 
 void ExpandedMappingSaveOnce() {

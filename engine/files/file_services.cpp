@@ -84,9 +84,11 @@ FileServices FileServicesPosix() {
     return s;
 }
 
+// Never destroyed, so that the program-end handler can still close files at
+// exit, whenever the table first came into use.
 FileServices& FileServicesActive() {
-    static FileServices active = FileServicesPosix();
-    return active;
+    static auto* active = new FileServices(FileServicesPosix());
+    return *active;
 }
 
 FileServicesScope::FileServicesScope(FileServices services)
