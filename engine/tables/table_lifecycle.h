@@ -11,7 +11,8 @@
 
 // Creates the files of a new, empty table and leaves them closed. An existing
 // table of that name is replaced, but only once every argument has been
-// checked. keyDescriptions must hold at least keyCount entries.
+// checked, and never while a program holds it open (9905). keyDescriptions
+// must hold at least keyCount entries.
 void TableCreate(std::string_view name, std::int32_t recordLength, std::uint16_t keyCount,
                  std::span<const KeyDescription> keyDescriptions);
 

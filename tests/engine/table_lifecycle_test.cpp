@@ -16,6 +16,10 @@ namespace {
 const KeyDescription kSongKeys[5] = {{100, 0}, {50, 1}, {50, 1}};
 const KeyDescription kAlbumKeys[5] = {{100, 0}, {50, 1}};
 
+struct FileImagesBefore {
+    std::vector<std::uint8_t> data, index, journal;
+};
+
 class TableTest : public ::testing::Test {
   protected:
     std::string Name(const std::string& base = "Song") const { return dir / base; }
@@ -291,6 +295,32 @@ TEST_F(TableTest, ASecondOpenOfAnOpenTableIsRefused) {
     TableOpen(second, Name(), true);
     EXPECT_TRUE(DbStatus.ok);
     TableClose(second);
+}
+
+// Creating a table deletes the old one; a table that is open (here or in
+// another program) is never deleted under its user.
+TEST_F(TableTest, CreateNeverReplacesAnOpenTable) {
+    CreateSong();
+    DbTable* table = nullptr;
+    TableOpen(table, Name(), true);
+    ASSERT_TRUE(DbStatus.ok);
+    std::vector<std::uint8_t> record(157, 0);
+    RecordNumber n = 0;
+    RecordAdd(table, n, record);
+    const FileImagesBefore before{FileBytes(dir / "SONG.DAT"), FileBytes(dir / "SONG.IX"),
+                                  FileBytes(dir / "SONG.DIA")};
+    TableCreate(dir / "song", 157, 3, kSongKeys);
+    EXPECT_EQ(DbStatus.code, DbCode::tableInUseElsewhere);
+    EXPECT_EQ(FileBytes(dir / "SONG.DAT"), before.data);
+    EXPECT_EQ(FileBytes(dir / "SONG.IX"), before.index);
+    EXPECT_EQ(FileBytes(dir / "SONG.DIA"), before.journal);
+    EXPECT_EQ(RecordCount(table), 1);
+    TableClose(table);
+
+    TableCreate(Name(), 157, 3, kSongKeys);
+    EXPECT_TRUE(DbStatus.ok);
+    EXPECT_EQ(FileBytes(dir / "SONG.DAT").size(), 157u);
+    EXPECT_FALSE(FileThere(dir / "SONG.DIA"));
 }
 
 TEST_F(TableTest, UnjournaledChangesSetTheInUseByteUntilFlushOrClose) {
