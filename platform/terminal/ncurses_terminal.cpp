@@ -26,15 +26,13 @@
 #include <vector>
 
 #include "platform/terminal/key_codes.h"
+#include "platform/terminal/ncurses_mapping.h"
 #include "platform/text/cp437.h"
 
 namespace platform {
 
 namespace {
 
-// PC colour numbers (blue 1, green 2, cyan 3, red 4, ...) to curses ones.
-constexpr short pcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                 COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 constexpr int escDelayMs = 25;
 // Button-event mouse tracking: motion is reported while a button is held.
 constexpr const char* mouseTrackingOn = "\033[?1002h";
@@ -63,33 +61,16 @@ struct NcursesTerminal::State {
     // black (set with assume_default_colors): terminals with exactly 64 or
     // 256 pairs still show every combination.
     short Pair(uint8_t attr, attr_t& extra) {
-        const int fg = attr & 0x0F, bg = (attr >> 4) & 0x0F;
+        const PairChoice c = ColourPairChoose(attr, colourMode);
+        if (c.pair != 0 && !pairReady[c.pair]) {
+            init_pair(c.pair, c.foreground, c.background);
+            pairReady[c.pair] = true;
+        }
         extra = A_NORMAL;
-        if (colourMode == 16) {
-            const int index = bg * 16 + (15 - fg);
-            if (index != 0 && !pairReady[index]) {
-                init_pair(static_cast<short>(index),
-                          static_cast<short>(pcToCurses[fg & 7] + (fg & 8)),
-                          static_cast<short>(pcToCurses[bg & 7] + (bg & 8)));
-                pairReady[index] = true;
-            }
-            return static_cast<short>(index);
-        }
-        if (colourMode == 8) {
-            const int index = (bg & 7) * 8 + (7 - (fg & 7));
-            if (index != 0 && !pairReady[index]) {
-                init_pair(static_cast<short>(index), pcToCurses[fg & 7], pcToCurses[bg & 7]);
-                pairReady[index] = true;
-            }
-            if (fg & 8) extra |= A_BOLD;
-            return static_cast<short>(index);
-        }
-        // Monochrome: light backgrounds as reverse video, bright as bold,
-        // blue on black as underline.
-        if ((bg & 7) == 7 || (bg & 8)) extra |= A_REVERSE;
-        if (fg & 8) extra |= A_BOLD;
-        if (attr == 0x01) extra |= A_UNDERLINE;
-        return 0;
+        if (c.bold) extra |= A_BOLD;
+        if (c.reverse) extra |= A_REVERSE;
+        if (c.underline) extra |= A_UNDERLINE;
+        return c.pair;
     }
 
     void ExtendedKeysFind() {
@@ -240,68 +221,15 @@ TerminalInput NcursesTerminal::InputWait(int timeoutMs) {
 
 TerminalInput NcursesTerminal::InputWaitKey(int code, TerminalInput in) {
     in.kind = InputKind::key;
-    auto key = [&](uint16_t k, uint8_t c = 0) {
-        in.key = k;
-        in.charCode = c;
+    if (code == KEY_RESIZE) {
+        in.kind = InputKind::resize;
         return in;
-    };
-    if (code >= KEY_F(1) && code <= KEY_F(12)) return key(keys::F(code - KEY_F0));
-    if (code >= KEY_F(13) && code <= KEY_F(24)) return key(keys::ShiftF(code - KEY_F(12)));
-    if (code >= KEY_F(25) && code <= KEY_F(36)) return key(keys::CtrlF(code - KEY_F(24)));
-    if (code >= KEY_F(49) && code <= KEY_F(60)) return key(keys::AltF(code - KEY_F(48)));
-    switch (code) {
-        case KEY_RESIZE:
-            in.kind = InputKind::resize;
-            return in;
-        case KEY_MOUSE:
-            return MouseRead(in);
-        case KEY_UP:
-            return key(keys::up);
-        case KEY_DOWN:
-            return key(keys::down);
-        case KEY_LEFT:
-            return key(keys::left);
-        case KEY_RIGHT:
-            return key(keys::right);
-        case KEY_HOME:
-            return key(keys::home);
-        case KEY_END:
-            return key(keys::end);
-        case KEY_PPAGE:
-            return key(keys::pageUp);
-        case KEY_NPAGE:
-            return key(keys::pageDown);
-        case KEY_IC:
-            return key(keys::insert);
-        case KEY_DC:
-            return key(keys::del);
-        case KEY_BTAB:
-            return key(keys::shiftTab);
-        case KEY_ENTER:
-            return key(keys::enter, 13);
-        case KEY_BACKSPACE:
-            return key(keys::backspace, 8);
-        case KEY_SLEFT:
-            return key(keys::shiftLeft);
-        case KEY_SRIGHT:
-            return key(keys::shiftRight);
-        case KEY_SR:
-            return key(keys::shiftUp);
-        case KEY_SF:
-            return key(keys::shiftDown);
-        case KEY_SHOME:
-            return key(keys::shiftHome);
-        case KEY_SEND:
-            return key(keys::shiftEnd);
-        case KEY_SIC:
-            return key(keys::shiftInsert);
-        case KEY_SDC:
-            return key(keys::shiftDel);
-        default:
-            break;
     }
-    if (auto it = s_->extendedKeys.find(code); it != s_->extendedKeys.end()) return key(it->second);
-    in.kind = InputKind::none;
+    if (code == KEY_MOUSE) return MouseRead(in);
+    in.key = CursesKeyTranslate(code, s_->extendedKeys);
+    if (in.key == keys::enter || in.key == keys::backspace)
+        in.charCode = static_cast<uint8_t>(in.key);
+    if (in.key == 0) in.kind = InputKind::none;
     return in;
 }
 
@@ -312,44 +240,9 @@ TerminalInput NcursesTerminal::MouseRead(TerminalInput in) {
     in.kind = InputKind::mouse;
     in.x = me.x;
     in.y = me.y;
-    const mmask_t b = me.bstate;
-    struct Button {
-        mmask_t pressed, released;
-        uint8_t bit;
-    } const buttons[] = {{BUTTON1_PRESSED, BUTTON1_RELEASED, mouseLeft},
-                         {BUTTON2_PRESSED, BUTTON2_RELEASED, mouseMiddle},
-                         {BUTTON3_PRESSED, BUTTON3_RELEASED, mouseRight}};
-    if (b & BUTTON4_PRESSED) {
-        in.action = MouseAction::wheelUp;
-        in.buttons = s_->buttonsHeld;
-        return in;
-    }
-#ifdef BUTTON5_PRESSED
-    if (b & BUTTON5_PRESSED) {
-        in.action = MouseAction::wheelDown;
-        in.buttons = s_->buttonsHeld;
-        return in;
-    }
-#endif
-    for (const Button& bt : buttons) {
-        if (b & bt.pressed) {
-            s_->buttonsHeld |= bt.bit;
-            in.action = MouseAction::press;
-            in.changed = bt.bit;
-            in.buttons = s_->buttonsHeld;
-            return in;
-        }
-        if (b & bt.released) {
-            s_->buttonsHeld &= ~bt.bit;
-            in.action = MouseAction::release;
-            in.changed = bt.bit;
-            in.buttons = s_->buttonsHeld;
-            return in;
-        }
-    }
-    // Motion: with a button held it is a drag. Some terminals report the
-    // release of button-event tracking as motion without buttons.
-    in.action = MouseAction::move;
+    const MouseTranslation t = CursesMouseTranslate(me.bstate, s_->buttonsHeld);
+    in.action = t.action;
+    in.changed = t.changed;
     in.buttons = s_->buttonsHeld;
     return in;
 }
