@@ -322,12 +322,23 @@ uint16_t Group::ExecView(View& view) {
         view.Focus();
     }
     app->ModalPush(&view);
-    const uint16_t result = view.Execute();
-    app->ModalPop();
-    view.StateSet(stateModal, false);
-    if (inserted && Contains(&view)) Remove(&view);
-    if (saved && saved != &view && Contains(saved) && saved->Selectable()) ChildSelect(saved);
-    return result;
+    // Undone on every way out, an exception from inside the loop included,
+    // so that no group keeps a view the caller is about to destroy.
+    struct Restore {
+        Group& group;
+        Application& app;
+        View& view;
+        View* saved;
+        bool inserted;
+        ~Restore() {
+            app.ModalPop();
+            view.StateSet(stateModal, false);
+            if (inserted && group.Contains(&view)) group.Remove(&view);
+            if (saved && saved != &view && group.Contains(saved) && saved->Selectable())
+                group.ChildSelect(saved);
+        }
+    } restore{*this, *app, view, saved, inserted};
+    return view.Execute();
 }
 
 uint16_t Group::ExecView(std::unique_ptr<View> view) {

@@ -96,6 +96,111 @@ MouseTranslation CursesMouseTranslate(unsigned long buttonState, uint8_t& held) 
     return {MouseAction::move, 0};
 }
 
+ReportedMouse MouseReportTranslate(int code, bool release, uint8_t& held) {
+    static constexpr uint8_t bits[3] = {mouseLeft, mouseMiddle, mouseRight};
+    if (code & 64) return {(code & 3) == 0 ? MouseAction::wheelUp : MouseAction::wheelDown, 0};
+    if (code & 32) return {MouseAction::move, 0};
+    const int button = code & 3;
+    if (button == 3 || release) {
+        // The old encoding does not say which button went up: the first held.
+        uint8_t bit = button < 3 ? bits[button] : 0;
+        if (!bit)
+            for (uint8_t b : bits)
+                if (held & b) {
+                    bit = b;
+                    break;
+                }
+        held &= ~bit;
+        return {MouseAction::release, bit};
+    }
+    held |= bits[button];
+    return {MouseAction::press, bits[button]};
+}
+
+uint16_t LateSequenceKey(char introducer, const std::string& body) {
+    if (body.empty()) return 0;
+    const char final = body.back();
+    if (introducer == 'O' || body.size() == 1) {
+        switch (final) {
+            case 'A':
+                return keys::up;
+            case 'B':
+                return keys::down;
+            case 'C':
+                return keys::right;
+            case 'D':
+                return keys::left;
+            case 'H':
+                return keys::home;
+            case 'F':
+                return keys::end;
+            case 'P':
+                return keys::F(1);
+            case 'Q':
+                return keys::F(2);
+            case 'R':
+                return keys::F(3);
+            case 'S':
+                return keys::F(4);
+            case 'Z':
+                return keys::shiftTab;
+            default:
+                return 0;
+        }
+    }
+    if (final == '~') {
+        // ESC [ n ~ : the editing and function keys.
+        int n = 0;
+        for (char c : body) {
+            if (c < '0' || c > '9') break;
+            n = n * 10 + (c - '0');
+        }
+        switch (n) {
+            case 1:
+            case 7:
+                return keys::home;
+            case 2:
+                return keys::insert;
+            case 3:
+                return keys::del;
+            case 4:
+            case 8:
+                return keys::end;
+            case 5:
+                return keys::pageUp;
+            case 6:
+                return keys::pageDown;
+            case 11:
+                return keys::F(1);
+            case 12:
+                return keys::F(2);
+            case 13:
+                return keys::F(3);
+            case 14:
+                return keys::F(4);
+            case 15:
+                return keys::F(5);
+            case 17:
+                return keys::F(6);
+            case 18:
+                return keys::F(7);
+            case 19:
+                return keys::F(8);
+            case 20:
+                return keys::F(9);
+            case 21:
+                return keys::F(10);
+            case 23:
+                return keys::F(11);
+            case 24:
+                return keys::F(12);
+            default:
+                return 0;
+        }
+    }
+    return 0;
+}
+
 PairChoice ColourPairChoose(uint8_t attr, int colourMode) {
     const int fg = attr & 0x0F, bg = (attr >> 4) & 0x0F;
     PairChoice c{0, 0, 0, false, false, false};

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 
 #include "platform/terminal/terminal_input.h"
 
@@ -21,6 +22,19 @@ struct MouseTranslation {
     uint8_t changed;
 };
 MouseTranslation CursesMouseTranslate(unsigned long buttonState, uint8_t& held);
+
+// A mouse report read from the terminal itself (xterm or SGR encoding):
+// button code (low two bits the button, 3 a release in the old encoding;
+// 32 motion; 64 the wheel) as an action, with `held` updated.
+struct ReportedMouse {
+    MouseAction action;
+    uint8_t changed;
+};
+ReportedMouse MouseReportTranslate(int code, bool release, uint8_t& held);
+
+// The key of an escape sequence whose introducer ('[' or 'O') and body came
+// too late for ncurses to see them as one key; 0 for one we do not know.
+uint16_t LateSequenceKey(char introducer, const std::string& body);
 
 // The colour pair of an attribute byte and the video attributes it needs.
 // colourMode 16: pairs 0 to 255, bright colours as colours 8 to 15;

@@ -209,6 +209,13 @@ TerminalInput NcursesTerminal::InputWait(int timeoutMs) {
                 in.charCode = 27;
                 return in;
             }
+            if (r2 == OK && (next == '[' || next == 'O')) {
+                // The rest of a sequence that came too slowly for ncurses
+                // to see it as one: read it here rather than type it.
+                TerminalInput late = LateSequenceRead(static_cast<char>(next));
+                late.timeMs = in.timeMs;
+                return late;
+            }
             ch = next;  // Esc and another key: the key counts
             if (r2 == KEY_CODE_YES) return InputWaitKey(static_cast<int>(ch), in);
         }
@@ -230,6 +237,59 @@ TerminalInput NcursesTerminal::InputWaitKey(int code, TerminalInput in) {
     if (in.key == keys::enter || in.key == keys::backspace)
         in.charCode = static_cast<uint8_t>(in.key);
     if (in.key == 0) in.kind = InputKind::none;
+    return in;
+}
+
+TerminalInput NcursesTerminal::LateSequenceRead(char introducer) {
+    auto byte = [&]() -> int {
+        timeout(escDelayMs);
+        wint_t c = 0;
+        return get_wch(&c) == OK ? static_cast<int>(c) : -1;
+    };
+    std::string body;
+    if (introducer == 'O') {
+        const int c = byte();
+        if (c >= 0) body += static_cast<char>(c);
+    } else {
+        const int first = byte();
+        if (first == 'M') {
+            // An xterm mouse report: button, column, row, each plus 32.
+            const int b = byte(), x = byte(), y = byte();
+            if (b < 32 || x < 33 || y < 33) return {};
+            return MouseFromReport(b - 32, x - 33, y - 33, false);
+        }
+        if (first >= 0) body += static_cast<char>(first);
+        // Parameters and intermediates up to the final byte.
+        while (!body.empty() && !(body.back() >= 0x40 && body.back() <= 0x7E) && body.size() < 24) {
+            const int c = byte();
+            if (c < 0) break;
+            body += static_cast<char>(c);
+        }
+        if (body.size() > 1 && body[0] == '<' && (body.back() == 'M' || body.back() == 'm')) {
+            // The SGR mouse report: <button;column;row, M pressed or m released.
+            int b = 0, x = 0, y = 0;
+            if (std::sscanf(body.c_str() + 1, "%d;%d;%d", &b, &x, &y) == 3 && x > 0 && y > 0)
+                return MouseFromReport(b, x - 1, y - 1, body.back() == 'm');
+            return {};
+        }
+    }
+    const uint16_t key = LateSequenceKey(introducer, body);
+    if (!key) return {};
+    TerminalInput in;
+    in.kind = InputKind::key;
+    in.key = key;
+    return in;
+}
+
+TerminalInput NcursesTerminal::MouseFromReport(int code, int x, int y, bool release) {
+    const ReportedMouse m = MouseReportTranslate(code, release, s_->buttonsHeld);
+    TerminalInput in;
+    in.kind = InputKind::mouse;
+    in.x = x;
+    in.y = y;
+    in.action = m.action;
+    in.changed = m.changed;
+    in.buttons = s_->buttonsHeld;
     return in;
 }
 

@@ -37,6 +37,8 @@ class NcursesTerminal : public TerminalBackend {
   private:
     TerminalInput InputWaitKey(int code, TerminalInput in);
     TerminalInput MouseRead(TerminalInput in);
+    TerminalInput LateSequenceRead(char introducer);
+    TerminalInput MouseFromReport(int code, int x, int y, bool release);
     struct State;
     std::unique_ptr<State> s_;
 };

@@ -67,6 +67,47 @@ TEST(TerminalMapping, MouseButtonsKeepTheHeldSet) {
     }
 }
 
+TEST(TerminalMapping, MouseReportsReadByTheTerminalItself) {
+    uint8_t held = 0;
+    struct Step {
+        int code;
+        bool release;
+        MouseAction action;
+        uint8_t changed;
+        uint8_t heldAfter;
+    } steps[] = {
+        {0, false, MouseAction::press, mouseLeft, mouseLeft},
+        {32, false, MouseAction::move, 0, mouseLeft},    // motion with the button
+        {3, false, MouseAction::release, mouseLeft, 0},  // old encoding: which one?
+        {2, false, MouseAction::press, mouseRight, mouseRight},
+        {2, true, MouseAction::release, mouseRight, 0},  // SGR says which
+        {64, false, MouseAction::wheelUp, 0, 0},
+        {65, false, MouseAction::wheelDown, 0, 0},
+    };
+    for (const Step& st : steps) {
+        const ReportedMouse m = MouseReportTranslate(st.code, st.release, held);
+        EXPECT_EQ(m.action, st.action) << st.code;
+        EXPECT_EQ(m.changed, st.changed) << st.code;
+        EXPECT_EQ(held, st.heldAfter) << st.code;
+    }
+}
+
+TEST(TerminalMapping, LateEscapeSequencesAsKeys) {
+    struct Case {
+        char introducer;
+        const char* body;
+        uint16_t key;
+    } cases[] = {
+        {'[', "A", keys::up},      {'O', "D", keys::left},
+        {'O', "P", keys::F(1)},    {'[', "Z", keys::shiftTab},
+        {'[', "3~", keys::del},    {'[', "21~", keys::F(10)},
+        {'[', "5~", keys::pageUp}, {'[', "1;5C", 0},
+        {'[', "99~", 0},           {'[', "", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LateSequenceKey(c.introducer, c.body), c.key) << c.introducer << c.body;
+}
+
 TEST(TerminalMapping, EveryAttributeHasItsOwnPairWithinTheTerminalsPairs) {
     for (int mode : {16, 8}) {
         const int pairs = mode == 16 ? 256 : 64;
