@@ -169,6 +169,33 @@ TEST(Closing, WindowClosingItselfIsDestroyedAfterTheEventAndReferencesClear) {
     EXPECT_FALSE(h.app->CommandIsEnabled(cmWindowNext));
 }
 
+// Closes itself, then shows a modal box (a nested loop) before it returns,
+// as a search that fails after closing would.
+struct CloserWithBox : Window {
+    explicit CloserWithBox(std::string& note) : Window(Rect(0, 0, 20, 6), "Find"), note(note) {}
+    void HandleEvent(Event& ev) override {
+        Window::HandleEvent(ev);
+        if (ev.IsKey(keys::enter)) {
+            Group* desk = Owner();
+            CloseNow();
+            Ender box;
+            const uint16_t r = desk->ExecView(box);  // its loop sweeps closed views
+            note = title + " " + std::to_string(r);  // this window must still be alive
+            ev.Consume(this);
+        }
+    }
+    std::string& note;
+};
+
+TEST(Closing, AWindowClosedBeforeANestedLoopLivesUntilItsHandlerReturns) {
+    uitest::UiHarness h;
+    std::string note;
+    ViewRef<CloserWithBox> ref(h.Desktop().Insert(std::make_unique<CloserWithBox>(note)));
+    h.Key(keys::enter).Text("x2").Pump();
+    EXPECT_EQ(note, "Find 202");
+    EXPECT_FALSE(ref);
+}
+
 TEST(Closing, CloseAsksTheViewsAndCloseNowDoesNot) {
     uitest::UiHarness h;
     struct Refuses : Window {
