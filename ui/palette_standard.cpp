@@ -58,7 +58,7 @@ constexpr AppPalette colourPalette = {
     0x37, 0x3F, 0x3A, 0x13, 0x13, 0x30, 0x3E, 0x1E,
 };
 
-// Black and white: light gray, white and reverse video only.
+// Black and white: black, the grays and white only.
 constexpr AppPalette blackWhitePalette = {
     0x70,
     0x70, 0x78, 0x7F, 0x07, 0x08, 0x0F,
