@@ -71,6 +71,25 @@ TEST(ModalExecution, WorksInTheApplicationAndShowsCentredBeforeTheMainLoop) {
     EXPECT_TRUE(checked);
 }
 
+TEST(ModalExecution, TheViewFocusedBeforeGetsTheFocusBack) {
+    uitest::UiHarness h;
+    Window* w = h.Desktop().Insert(std::make_unique<Window>(Rect(0, 0, 30, 8), "Entry"));
+    // A selectable view in front of the window that is not the current one:
+    // closing the modal window must not hand it the focus.
+    auto front = std::make_unique<View>(Rect(40, 10, 50, 11));
+    front->options |= optSelectable;
+    View* p = h.Desktop().Insert(std::move(front));
+    ASSERT_TRUE(w->Focused());
+    Ender borrowed;
+    h.Text("1");
+    h.Desktop().ExecView(borrowed);
+    EXPECT_TRUE(w->Focused());
+    EXPECT_FALSE(p->Focused());
+    h.Text("2");
+    h.Desktop().ExecView(std::make_unique<Ender>());
+    EXPECT_TRUE(w->Focused());
+}
+
 TEST(ModalExecution, OwnedViewIsDestroyedAfterItsLoop) {
     uitest::UiHarness h;
     auto e = std::make_unique<Ender>();
