@@ -231,3 +231,39 @@ TEST(Closing, CloseAsksTheViewsAndCloseNowDoesNot) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts its idle calls and quits on the third: work that must not wait
+// for a key (a termination signal noticed by a flag).
+struct IdleApp : Application {
+    using Application::Application;
+    void Idle() override {
+        if (++idles == 3) EventPut(Event::Command(cmQuit));
+    }
+    int idles = 0;
+};
+
+// A terminal that never has input: every wait times out.
+struct SilentTerminal : platform::HeadlessTerminal {
+    platform::TerminalInput InputWait(int timeoutMs) override {
+        waits.push_back(timeoutMs);
+        if (waits.size() > 10) throw platform::HeadlessScriptEnded();
+        return {};
+    }
+    bool InputPending() override { return false; }
+    std::vector<int> waits;
+};
+
+TEST(EventFetching, IdleRunsAtEveryIntervalWithoutInput) {
+    SilentTerminal t;
+    IdleApp app(t);
+    app.ViewsCreate();
+    app.IdleIntervalSet(200);
+    EXPECT_EQ(app.Run(), cmQuit);
+    EXPECT_EQ(app.idles, 3);
+    EXPECT_FALSE(t.waits.empty());
+    for (int w : t.waits) EXPECT_EQ(w, 200);
+}
+
+}  // namespace
