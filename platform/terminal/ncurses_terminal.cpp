@@ -12,6 +12,7 @@
 #endif
 #include <curses.h>
 #include <langinfo.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -91,13 +92,35 @@ struct NcursesTerminal::State {
 };
 
 NcursesTerminal::NcursesTerminal() : s_(std::make_unique<State>()) {
+    std::string error;
+    if (!Init(error)) throw std::runtime_error(error);
+}
+
+NcursesTerminal::NcursesTerminal(NoInit) : s_(std::make_unique<State>()) {}
+
+std::unique_ptr<NcursesTerminal> NcursesTerminal::Open(std::string& error) {
+    std::unique_ptr<NcursesTerminal> t(new NcursesTerminal(NoInit{}));
+    if (!t->Init(error)) return nullptr;
+    return t;
+}
+
+bool NcursesTerminal::Init(std::string& error) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        error = "the program needs a terminal for its input and output";
+        return false;
+    }
     std::setlocale(LC_ALL, "");
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
     const char* term = std::getenv("TERM");
     s_->linuxConsole = term && std::strncmp(term, "linux", 5) == 0;
     set_escdelay(escDelayMs);
     s_->screen = newterm(nullptr, stdout, stdin);
-    if (!s_->screen) throw std::runtime_error("cannot use this terminal (check TERM)");
+    if (!s_->screen) {
+        const char* t = std::getenv("TERM");
+        error = std::string("cannot use the terminal type \"") + (t ? t : "") +
+                "\" (check the TERM variable)";
+        return false;
+    }
     set_term(s_->screen);
     raw();
     noecho();
@@ -122,9 +145,11 @@ NcursesTerminal::NcursesTerminal() : s_(std::make_unique<State>()) {
     TerminalWrite(mouseTrackingOn);
     s_->ExtendedKeysFind();
     curs_set(0);
+    return true;
 }
 
 NcursesTerminal::~NcursesTerminal() {
+    if (!s_->screen) return;
     TerminalWrite(mouseTrackingOff);
     curs_set(1);
     endwin();
