@@ -99,16 +99,16 @@ NcursesTerminal::NcursesTerminal() : s_(std::make_unique<State>()) {
 NcursesTerminal::NcursesTerminal(NoInit) : s_(std::make_unique<State>()) {}
 
 std::unique_ptr<NcursesTerminal> NcursesTerminal::Open(std::string& error) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        error = "the program needs a terminal for its input and output";
+        return nullptr;
+    }
     std::unique_ptr<NcursesTerminal> t(new NcursesTerminal(NoInit{}));
     if (!t->Init(error)) return nullptr;
     return t;
 }
 
 bool NcursesTerminal::Init(std::string& error) {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-        error = "the program needs a terminal for its input and output";
-        return false;
-    }
     std::setlocale(LC_ALL, "");
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
     const char* term = std::getenv("TERM");
