@@ -8,6 +8,7 @@
 #include "catalog/windows/catalog_dialog.h"
 #include "catalog/windows/song_form_data.h"
 #include "engine/index/key_string.h"
+#include "engine/tables/db_table.h"
 
 class ArticleInputLine;
 

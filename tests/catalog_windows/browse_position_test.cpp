@@ -26,10 +26,11 @@ class BrowsePositionTest : public SongTableTest {
     BrowsePosition At(const std::string& name) {
         BrowsePosition p;
         p.keyNumber = 1;
-        EXPECT_TRUE(PositionSearch(SongTable, p, UpperCaseCopy(FixWidth(name, 100))));
+        EXPECT_TRUE(PositionSearch(SongTable, p, SongKey(MakeSong(name, "", ""), 1)));
         return p;
     }
 
+  public:
     RecordNumber wild = 0, angie = 0, miss = 0, brown = 0;
 };
 
