@@ -91,11 +91,10 @@ TEST_F(InputLinesTest, RequiredLineRefusesAnEmptyTextWithItsAdvice) {
         article->Focus();
         boxes.clear();
         h->terminal.TonesClear();
-        bool answer = true;
-        h->Step([&, line = line, command = check.first] { answer = line->Valid(command); });
+        // The box runs modally on the scripted answer.
         BoxExpect("Incomplete Entry", keys::esc, check.second);
+        EXPECT_FALSE(line->Valid(check.first));
         Pump();
-        EXPECT_FALSE(answer);
         EXPECT_EQ(boxes.size(), 1u);
         EXPECT_EQ(Tones(), 1u);
         EXPECT_EQ(dialog->Current(), line) << check.second << ": the empty line takes the focus";
@@ -121,11 +120,9 @@ TEST_F(InputLinesTest, TheDateCheckRunsWithEveryCommand) {
         date->TextSet(c.typed);
         boxes.clear();
         h->terminal.TonesClear();
-        bool answer = false;
-        h->Step([&] { answer = date->Valid(c.command); });
         if (!c.kept) BoxExpect("Invalid Date", keys::esc);
+        EXPECT_EQ(date->Valid(c.command), c.kept != nullptr) << c.typed;
         Pump();
-        EXPECT_EQ(answer, c.kept != nullptr) << c.typed;
         if (c.kept) {
             EXPECT_EQ(date->Text(), c.kept) << c.typed;
             EXPECT_EQ(Tones(), 0u);

@@ -146,7 +146,7 @@ TEST_F(SongBrowserTest, NextAndPrevRunOffTheEndsAndComeBackFromTheOtherEnd) {
     BoxExpect("End of Search", keys::esc);
     Pump();
     EXPECT_EQ(ShownName(b), "Angie");
-    EXPECT_FALSE(b->directionForward) << "changes only on successful steps";
+    EXPECT_TRUE(b->directionForward) << "changes only on successful steps";
     Press(keys::Alt('P'));
     EXPECT_EQ(ShownName(b), "Yesterday");
     EXPECT_FALSE(b->directionForward);

@@ -146,9 +146,10 @@ TEST_F(SongWindowLayoutTest, ScreenShowsTitleLabelsAndButtonTexts) {
     Pump();
     const ui::Point o = window->ToGlobal({0, 0});
     EXPECT_NE(h->Row(o.y).find("Song Entry"), std::string::npos) << h->Screen();
-    EXPECT_EQ(h->Row(o.y + 2, o.x + 4, 4), "Name");
-    EXPECT_EQ(h->Row(o.y + 4, o.x + 2, 6), "Artist");
-    EXPECT_EQ(h->Row(o.y + 6, o.x + 3, 5), "Album");
+    // A label keeps a blank column before its text.
+    EXPECT_EQ(h->Row(o.y + 2, o.x + 4, 5), " Name");
+    EXPECT_EQ(h->Row(o.y + 4, o.x + 2, 7), " Artist");
+    EXPECT_EQ(h->Row(o.y + 6, o.x + 3, 6), " Album");
     EXPECT_NE(h->Row(o.y + 9, o.x + 45, 10).find("Save"), std::string::npos) << h->Screen();
     EXPECT_NE(h->Row(o.y + 9, o.x + 56, 9).find("Close"), std::string::npos) << h->Screen();
 }
