@@ -1,0 +1,4 @@
+#include "catalog/records/hand_over.h"
+
+SongHandOverRecord SongHandOver;
+AlbumHandOverRecord AlbumHandOver;

@@ -1,0 +1,62 @@
+// The expanded-memory page store: a heap of blocks inside expanded memory
+// from which the page cache takes its buffers, with mapping of a block into
+// the page frame and saving and restoring of the caller's page mapping.
+//
+// Invariants and protocol:
+// - The store is available only after a successful EmsStoreStart; it then
+//   holds ten handles of the manager: 8 data handles over which its P data
+//   pages are spread (the first 8 - P mod 8 handles P div 8 pages, the others
+//   one more), a 1-page and a 3-page handle that together form the 64 KB
+//   free-run table, mapped into the frame only while allocating or freeing.
+// - A block handle is never 0; it names the data page and the 64-byte unit the
+//   block starts at, and whether the block spans two pages.
+// - The store's own mapping (the free-run table in the frame) is kept saved
+//   under the 1-page handle; allocating and freeing save the caller's mapping
+//   under the 3-page handle, restore the store's, work, and switch back.
+// - Context slots 1 to 8 each hold one saved caller mapping (kept by the
+//   manager under the slot's data handle) and the store's mapping state.
+// - Any failure other than lack of room prints "EMSHeap: error N" on
+//   standard output and ends the program with exit code 0.
+#pragma once
+
+#include <cstdint>
+
+// The largest block and the block size the page cache uses.
+constexpr uint32_t emsBlockSizeMax = 32768;
+
+// Whether the program uses expanded memory, from CADENZO_EMS ("on" or "off");
+// without the variable, the built-in default.
+bool EmsStoreWanted();
+
+// Detects the manager and takes the store's pages; leaves the store
+// unavailable when there is no usable manager, too little memory, or the
+// setting turns it off. Does nothing when the store is already available.
+void EmsStoreStart();
+
+// Gives back every handle (restoring any mapping still saved first); the store
+// becomes unavailable. Runs by itself at program end.
+void EmsStoreStop();
+
+bool EmsStoreAvailable();
+
+// The exit code of the program when the store ends it (0 unless set; the
+// maintenance tool sets a non-zero one so that scripts see the failure).
+void EmsStoreFatalExitCodeSet(int code);
+
+// Number of data pages the store spreads over its 8 handles.
+uint32_t EmsStoreDataPages();
+
+// A block of `size` bytes (rounded up to 64), or 0 when there is no room.
+uint32_t EmsBlockAllocate(uint32_t size);
+void EmsBlockFree(uint32_t handle, uint32_t size);
+
+// The address of the block's first byte in the page frame. The blocks of the
+// four logical pages mapped most recently stay addressable.
+uint8_t* EmsBlockMap(uint32_t handle);
+
+// The data page (0 to P - 1) a block starts in.
+uint32_t EmsBlockPage(uint32_t handle);
+
+// Saves the current page mapping in the first free context slot: 1 to 8.
+uint8_t EmsMappingSave();
+void EmsMappingRestore(uint8_t slot);

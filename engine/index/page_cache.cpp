@@ -1,0 +1,377 @@
+// The page cache ring: lookup, victims, write-back, flushing and release.
+//
+// Invariants (see page_cache.h): the ring's head is the next victim; a fetch
+// or an allocation makes its buffer the most recently used, so the three or
+// four buffers an index step works with are never chosen as victims while the
+// cache holds at least 8. Only the used part of a page is written; the
+// journal is committed before any page that carries the journaled mark is
+// overwritten on disk.
+#include "engine/index/page_cache.h"
+
+#include <cstring>
+
+#include "engine/ems/ems_store.h"
+#include "engine/engine_state.h"
+#include "engine/files/db_file.h"
+#include "engine/index/index_page.h"
+#include "engine/journal/journal.h"
+#include "engine/status.h"
+#include "engine/tables/slot_allocator.h"
+#include "engine/tables/table_headers.h"
+#include "platform/heap/heap_budget.h"
+
+using namespace index_page;
+
+namespace {
+
+PageCache cache;
+
+// Makes a node the most recently used.
+void Touch(CacheNode* node) {
+    CacheNode* head = cache.head;
+    if (node == head->older) return;
+    if (node == head) {
+        cache.head = head->newer;
+        return;
+    }
+    node->older->newer = node->newer;
+    node->newer->older = node->older;
+    CacheNode* mru = head->older;
+    node->older = mru;
+    node->newer = head;
+    mru->newer = node;
+    head->older = node;
+}
+
+void Unlabel(CacheNode* node) {
+    node->owner = nullptr;
+    node->dirty = false;
+    node->journaled = false;
+}
+
+// Offset of page p of key k in the index file.
+std::int64_t PageOffset(const DbTable& table, int key, std::int32_t page) {
+    return SlotOffset(table, key, page);
+}
+
+// Writes back the head if it is dirty; false (and the victim left dirty) when
+// that fails.
+CacheNode* PrepareVictim() {
+    CacheNode* victim = cache.head;
+    std::uint8_t* buffer = CacheReach(*victim);
+    if (victim->owner && victim->dirty) {
+        WritePage(buffer, true);
+        if (!DbStatus.ok) return nullptr;
+    }
+    return victim;
+}
+
+// Values read from disk are checked before they are used: a count above 62
+// or a key longer than the key's length marks the page as damaged.
+bool PageSound(const std::uint8_t* buffer, int keyLength) {
+    const int count = ItemCount(buffer);
+    if (count > kMaxItems) return false;
+    for (int i = 1; i <= count; ++i)
+        if (ItemKey(buffer, i)[0] > keyLength) return false;
+    return true;
+}
+
+void LinkNew(CacheNode* node) {
+    if (!cache.head) {
+        cache.head = node;
+        node->older = node->newer = node;
+    } else {
+        CacheNode* head = cache.head;
+        CacheNode* after = head->newer;
+        node->older = head;
+        node->newer = after;
+        head->newer = node;
+        after->older = node;
+    }
+}
+
+constexpr std::int64_t kNodeSize = 25;
+
+}  // namespace
+
+PageCache& ThePageCache() {
+    return cache;
+}
+int PageCacheCount() {
+    return cache.pageCount;
+}
+int PageCacheExpandedCount() {
+    return cache.expandedCount;
+}
+
+std::int32_t BufferPageNumber(const std::uint8_t* buffer) {
+    return CacheNodeOf(buffer)->pageNumber;
+}
+int BufferKeyNumber(const std::uint8_t* buffer) {
+    return CacheNodeOf(buffer)->keyNumber;
+}
+void BufferMarkJournaled(std::uint8_t* buffer) {
+    CacheNodeOf(buffer)->journaled = true;
+}
+
+CacheNode* CacheNodeOf(const std::uint8_t* buffer) {
+    const std::uint32_t ref = NodeRef(buffer);
+    return cache.nodes[ref].get();
+}
+
+std::uint8_t* CacheReach(CacheNode& node) {
+    if (!node.inExpanded) return node.address;
+    if (Engine().cacheInExpanded) ExpandedMappingSaveOnce();
+    return EmsBlockMap(node.block);
+}
+
+bool PageCacheCreate(std::int32_t reserveBytes, bool minimumHeapPages,
+                     std::uint16_t expandedPages) {
+    PageCacheRelease();
+    const std::int64_t reserve = reserveBytes;
+    const std::int64_t node = heap::Rounded(kNodeSize);
+    const std::int64_t page = heap::Rounded(kPageBufferSize);
+
+    auto addNode = [&](std::unique_ptr<CacheNode> n) {
+        const std::uint32_t index = std::uint32_t(cache.nodes.size());
+        CacheNode* raw = n.get();
+        cache.nodes.push_back(std::move(n));
+        LinkNew(raw);
+        ++cache.pageCount;
+        std::uint8_t* buffer = CacheReach(*raw);
+        std::memset(buffer, 0, kPageBufferSize);
+        SetNodeRef(buffer, index);
+    };
+
+    // Expanded pages first.
+    if (expandedPages > 0) {
+        while (heap::FreeTotal() > reserve + node && heap::LargestBlock() >= kNodeSize &&
+               cache.pageCount < expandedPages) {
+            const std::uint32_t block = EmsBlockAllocate(kPageBufferSize);
+            if (block == 0) break;
+            if (!heap::Take(kNodeSize)) {
+                EmsBlockFree(block, kPageBufferSize);
+                break;
+            }
+            auto n = std::make_unique<CacheNode>();
+            n->inExpanded = true;
+            n->block = block;
+            addNode(std::move(n));
+        }
+    }
+    cache.expandedCount = cache.pageCount;
+
+    // Heap pages.
+    const int limit = minimumHeapPages ? 8 : 0x7fffffff;
+    while (heap::FreeTotal() >= reserve + page + node && heap::LargestBlock() >= page &&
+           cache.pageCount < limit) {
+        if (!heap::Take(kPageBufferSize)) break;
+        if (heap::LargestBlock() < kNodeSize || !heap::Take(kNodeSize)) {
+            heap::Give(kPageBufferSize);
+            break;
+        }
+        auto n = std::make_unique<CacheNode>();
+        n->storage = std::make_unique<std::uint8_t[]>(kPageBufferSize);
+        n->address = n->storage.get();
+        addNode(std::move(n));
+    }
+
+    if (cache.pageCount < 8) {
+        PageCacheRelease();
+        StatusFail(DbCode::cacheTooSmall);
+        return false;
+    }
+    return true;
+}
+
+void PageCacheRelease() {
+    for (auto& n : cache.nodes) {
+        if (n->inExpanded)
+            EmsBlockFree(n->block, kPageBufferSize);
+        else
+            heap::Give(kPageBufferSize);
+        heap::Give(kNodeSize);
+    }
+    cache.nodes.clear();
+    cache.head = nullptr;
+    cache.pageCount = 0;
+    cache.expandedCount = 0;
+}
+
+std::uint8_t* FetchPage(DbTable* table, std::int32_t page, KeyNumber key) {
+    const KeyDescriptor& d = table->descriptors[size_t(key)];
+    if (page < 1 || page > d.highestSlot) {
+        StatusFail(DbCode::tableDamaged);
+        return nullptr;
+    }
+    // From the most recently used node towards older ones; the head last.
+    CacheNode* head = cache.head;
+    CacheNode* node = head->older;
+    for (int i = 0; i < cache.pageCount; ++i, node = node->older) {
+        if (node->pageNumber == page && node->keyNumber == key && node->owner == table) {
+            std::uint8_t* buffer = CacheReach(*node);
+            Touch(node);
+            return buffer;
+        }
+    }
+    CacheNode* victim = PrepareVictim();
+    if (!victim) return nullptr;
+    Unlabel(victim);
+    std::uint8_t* buffer = CacheReach(*victim);
+    FileReadAt(table->indexFile, PageOffset(*table, key, page), size_t(d.slotLength), buffer);
+    if (!DbStatus.ok) return nullptr;
+    if (ItemCount(buffer) > kMaxItems) {
+        StatusFail(DbCode::tableDamaged);
+        return nullptr;
+    }
+    UnpackPage(buffer, d.keyLength);
+    if (!PageSound(buffer, d.keyLength)) {
+        StatusFail(DbCode::tableDamaged);
+        return nullptr;
+    }
+    victim->owner = table;
+    victim->pageNumber = page;
+    victim->keyNumber = std::uint16_t(key);
+    Touch(victim);
+    return buffer;
+}
+
+std::uint8_t* AllocatePage(DbTable* table, KeyNumber key, std::int32_t& page) {
+    CacheNode* victim = PrepareVictim();
+    if (!victim) return nullptr;
+    Unlabel(victim);
+    const std::int32_t number = SlotAllocate(*table, key);
+    if (!DbStatus.ok) return nullptr;
+    const KeyDescriptor& d = table->descriptors[size_t(key)];
+    victim->owner = table;
+    victim->pageNumber = number;
+    victim->keyNumber = std::uint16_t(key);
+    // A page taken from a free chain may be written only after the journal
+    // entry that restores its link is on disk.
+    victim->journaled = table->journaled && d.lastSlotFromFreeChain;
+    Touch(victim);
+    page = number;
+    return CacheReach(*victim);
+}
+
+void MarkPageDirty(std::uint8_t* buffer) {
+    CacheNodeOf(buffer)->dirty = true;
+}
+
+void WritePage(std::uint8_t* buffer, bool keepPacked) {
+    CacheNode* node = CacheNodeOf(buffer);
+    DbTable* table = node->owner;
+    const KeyDescriptor& d = table->descriptors[node->keyNumber];
+    if (table->journaled && node->journaled) {
+        if (!JournalCommit(*table, true)) return;
+        ClearJournalMarks();
+    }
+    node->dirty = false;
+    PackPage(buffer, d.keyLength);
+    FileWriteAt(table->indexFile, PageOffset(*table, node->keyNumber, node->pageNumber),
+                UsedLength(ItemCount(buffer), d.keyLength), buffer);
+    if (!DbStatus.ok) {
+        // Keep the change for a later attempt, in memory form.
+        UnpackPage(buffer, d.keyLength);
+        node->dirty = true;
+        return;
+    }
+    if (!keepPacked) UnpackPage(buffer, d.keyLength);
+}
+
+void FreePage(std::uint8_t* buffer) {
+    CacheNode* node = CacheNodeOf(buffer);
+    DbTable* table = node->owner;
+    const int key = node->keyNumber;
+    const std::int32_t page = node->pageNumber;
+    bool commitOk = true;
+    if (table->journaled && node->journaled) {
+        commitOk = JournalCommit(*table, true);
+        if (commitOk) ClearJournalMarks();
+    }
+    if (commitOk) SlotFree(*table, page, key);
+    Unlabel(node);
+    ReorderCache();
+}
+
+void FlushTablePages(DbTable& table, bool release) {
+    if (!cache.head) return;
+    CacheNode* node = cache.head;
+    for (int i = 0; i < cache.pageCount; ++i, node = node->newer) {
+        if (node->owner != &table) continue;
+        if (node->dirty) {
+            WritePage(CacheReach(*node), release);
+            if (!DbStatus.ok) return;
+        }
+        if (release) Unlabel(node);
+    }
+    if (release) ReorderCache();
+}
+
+void FlushTable(DbTable& table, bool release) {
+    FlushTablePages(table, release);
+    if (!DbStatus.ok) return;
+    for (int k = 1; k <= table.keyCount; ++k) {
+        KeyDescriptor& d = table.descriptors[size_t(k)];
+        if (!d.headerChanged) continue;
+        d.headerChanged = false;
+        KeyHeaderWrite(table, k);
+        if (!DbStatus.ok) {
+            d.headerChanged = true;
+            return;
+        }
+    }
+}
+
+void DropTablePages(DbTable& table) {
+    for (auto& n : cache.nodes)
+        if (n->owner == &table) Unlabel(n.get());
+}
+
+void ClearJournalMarks() {
+    for (auto& n : cache.nodes) n->journaled = false;
+}
+
+void ReorderCache() {
+    if (!cache.head) return;
+    CacheNode* node = cache.head;
+    for (int i = 0; i < cache.pageCount; ++i) {
+        CacheNode* next = node->newer;
+        if (node->owner) Touch(node);
+        node = next;
+    }
+}
+
+std::uint8_t* CacheTakeVictim() {
+    CacheNode* victim = PrepareVictim();
+    if (!victim) return nullptr;
+    Unlabel(victim);
+    return CacheReach(*victim);
+}
+
+void CacheLabel(std::uint8_t* buffer, DbTable* table, KeyNumber key, std::int32_t page) {
+    CacheNode* node = CacheNodeOf(buffer);
+    node->owner = table;
+    node->keyNumber = std::uint16_t(key);
+    node->pageNumber = page;
+    node->dirty = false;
+    node->journaled = false;
+}
+
+void CacheDetach(std::uint8_t* buffer) {
+    Unlabel(CacheNodeOf(buffer));
+}
+
+std::uint8_t* CachePeek(const DbTable* table, KeyNumber key, std::int32_t page) {
+    for (auto& n : cache.nodes)
+        if (n->owner == table && n->keyNumber == key && n->pageNumber == page)
+            return CacheReach(*n);
+    return nullptr;
+}
+
+std::vector<const CacheNode*> CacheOrder() {
+    std::vector<const CacheNode*> order;
+    CacheNode* node = cache.head;
+    for (int i = 0; i < cache.pageCount; ++i, node = node->newer) order.push_back(node);
+    return order;
+}

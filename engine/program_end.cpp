@@ -1,0 +1,69 @@
+// Program end: the exit handler and the termination signals.
+//
+// The signal handlers only store the signal number (async-signal-safe); the
+// request is acted on between operations. The exit handler closes every open
+// table; while an operation is in progress it closes the files without
+// writing anything, so that a half-changed table is never marked clean (a
+// journaled table then rolls back at its next open, a table without journal
+// keeps its in-use byte and asks for a rebuild).
+#include "engine/program_end.h"
+
+#include <csignal>
+#include <cstdlib>
+
+#include "engine/engine_state.h"
+#include "engine/status.h"
+#include "engine/tables/table_lifecycle.h"
+
+namespace {
+
+volatile std::sig_atomic_t pendingSignal = 0;
+
+void OnTerminationSignal(int signal) {
+    pendingSignal = signal;
+}
+
+void OnExit() {
+    ProgramEndCloseTables();
+}
+
+}  // namespace
+
+void ProgramEndInstall() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    std::atexit(OnExit);
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a blocking read returns and the loop polls
+    sigaction(SIGHUP, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int ProgramEndRequested() {
+    return pendingSignal;
+}
+
+void ProgramEndPoll() {
+    int signal = pendingSignal;
+    if (signal == 0 || Engine().operationDepth > 0) return;
+    ProgramEndCloseTables();
+    std::exit(128 + signal);
+}
+
+void ProgramEndCloseTables() {
+    EngineState& e = Engine();
+    if (!e.started) return;
+    bool inOperation = e.operationDepth > 0;
+    auto& list = OpenTableList();
+    std::size_t i = 0;
+    while (i < list.size()) {
+        DbTable* table = list[i].get();
+        StatusReset();
+        TableCloseInternal(table, !inOperation);
+        if (table != nullptr) ++i;
+    }
+    StatusReset();
+}

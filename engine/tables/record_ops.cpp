@@ -1,0 +1,158 @@
+// Record operations.
+//
+// Protocol on a journaled table (RecordAdd, RecordDelete): the journal is made
+// clean, the data header's before-image is appended and the journal committed;
+// only then are the record slot and the header written; the data file is
+// committed and the journal truncated (the commit point). Any failure rolls
+// the table back (10001, 10002). RecordDelete journals, in front of that, the
+// first 4 bytes of the record it frees, so that a rollback gives the record
+// back whole. Nothing of the slot is written when the journal commit failed.
+//
+// On a table without journal the in-use byte is set and committed before the
+// first change; the header stays in memory until flush or close.
+#include "engine/tables/record_ops.h"
+
+#include "engine/files/db_file.h"
+#include "engine/guard.h"
+#include "engine/index/index_page.h"
+#include "engine/journal/journal.h"
+#include "engine/status.h"
+#include "engine/tables/slot_allocator.h"
+#include "engine/tables/table_headers.h"
+
+namespace {
+
+bool BufferFits(const DbTable& table, std::size_t size) {
+    if (std::size_t(table.descriptors[0].slotLength) <= size) return true;
+    StatusFail(DbCode::tableDamaged);
+    return false;
+}
+
+// Settles a journaled operation: truncation on success, else rollback.
+void Complete(DbTable& table, std::uint16_t rolledBackCode) {
+    if (DbStatus.ok) {
+        JournalTruncate(table);
+        return;
+    }
+    JournalRollBack(table);
+    if (DbStatus.ok) StatusFail(rolledBackCode);
+}
+
+}  // namespace
+
+void RecordAdd(DbTable* table, RecordNumber& number, std::span<const std::uint8_t> buffer) {
+    EngineGuard guard(table);
+    if (!guard.passed()) return;
+    DbTable& t = *table;
+    if (!BufferFits(t, buffer.size())) return;
+    if (t.journaled && !JournalPrepare(t)) return;
+    KeyDescriptor& d = t.descriptors[0];
+    const std::int32_t length = d.slotLength;
+
+    bool allocated = false;
+    bool fromChain = false;
+    std::int32_t rememberedHead = d.freeHead;
+    if (TableMarkInUse(t)) {
+        HeaderImage before{};
+        if (t.journaled) before = HeaderImageTake(t, 0);
+        std::int32_t slot = SlotAllocate(t, 0);
+        if (DbStatus.ok) {
+            allocated = true;
+            fromChain = d.lastSlotFromFreeChain;
+            number = slot;
+            bool journalSafe = true;
+            if (t.journaled) {
+                JournalHeader(t, 0, before, fromChain ? d.freeHead : kNoSuccessor);
+                journalSafe = DbStatus.ok && JournalCommit(t, true);
+            }
+            if (journalSafe)
+                FileWriteAt(t.dataFile, SlotOffset(t, 0, slot), std::size_t(length), buffer.data());
+        }
+    }
+    if (!DbStatus.ok && allocated) {
+        if (fromChain) {
+            d.freeHead = rememberedHead;
+            d.freeCount += 1;
+        } else {
+            d.highestSlot -= 1;
+        }
+    }
+    if (!t.journaled) return;
+    if (DbStatus.ok) {
+        DataHeaderWrite(t);
+        if (DbStatus.ok) FileCommit(t.dataFile);
+    }
+    Complete(t, DbCode::addRolledBack);
+}
+
+void RecordDelete(DbTable* table, RecordNumber number) {
+    EngineGuard guard(table);
+    if (!guard.passed()) return;
+    DbTable& t = *table;
+    KeyDescriptor& d = t.descriptors[0];
+    if (number < 1 || number > d.highestSlot) {
+        StatusFail(DbCode::deleteRecordZero);
+        return;
+    }
+    if (t.journaled && !JournalPrepare(t)) return;
+    if (TableMarkInUse(t)) {
+        bool journalSafe = true;
+        if (t.journaled) {
+            HeaderImage before = HeaderImageTake(t, 0);
+            // The record's first 4 bytes, which the free link overwrites: an
+            // entry whose replay writes them back, then the real before-image.
+            std::uint8_t status[4];
+            FileReadAt(t.dataFile, SlotOffset(t, 0, number), 4, status);
+            if (DbStatus.ok) {
+                std::int32_t value = index_page::GetI32(status);
+                if (value != kNoSuccessor) {
+                    HeaderImage restore = before;
+                    index_page::PutI32(restore.data(), number);
+                    JournalHeaderAppend(t, 0, restore, value);
+                }
+                JournalHeader(t, 0, before, kNoSuccessor);
+            }
+            journalSafe = DbStatus.ok && JournalCommit(t, true);
+        }
+        if (journalSafe) SlotFree(t, number, 0);
+    }
+    if (!t.journaled) return;
+    if (DbStatus.ok) {
+        DataHeaderWrite(t);
+        if (DbStatus.ok) FileCommit(t.dataFile);
+    }
+    Complete(t, DbCode::deleteRolledBack);
+}
+
+void RecordGet(DbTable* table, RecordNumber number, std::span<std::uint8_t> buffer) {
+    EngineGuard guard(table);
+    if (!guard.passed()) return;
+    DbTable& t = *table;
+    if (!BufferFits(t, buffer.size())) return;
+    if (number < 0 || number > t.descriptors[0].highestSlot) {
+        StatusFail(DbCode::readShort);
+        return;
+    }
+    FileReadAt(t.dataFile, SlotOffset(t, 0, number), std::size_t(t.descriptors[0].slotLength),
+               buffer.data());
+}
+
+void RecordPut(DbTable* table, RecordNumber number, std::span<const std::uint8_t> buffer) {
+    EngineGuard guard(table);
+    if (!guard.passed()) return;
+    DbTable& t = *table;
+    if (!BufferFits(t, buffer.size())) return;
+    if (number < 1 || number > t.descriptors[0].highestSlot) {
+        StatusFail(DbCode::putRecordZero);
+        return;
+    }
+    FileWriteAt(t.dataFile, SlotOffset(t, 0, number), std::size_t(t.descriptors[0].slotLength),
+                buffer.data());
+    if (DbStatus.ok && t.journaled) FileCommit(t.dataFile);
+}
+
+std::int32_t RecordCount(DbTable* table) {
+    EngineGuard guard(table);
+    if (!guard.passed()) return 0;
+    return table->descriptors[0].highestSlot - table->descriptors[0].freeCount;
+}

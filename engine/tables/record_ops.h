@@ -1,0 +1,17 @@
+// Record operations: a record is an opaque block of the table's record length
+// L stored in slot n at offset n * L of the data file.
+//
+// Every operation takes the size of the caller's buffer and refuses (10190) a
+// table whose record length exceeds it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "engine/tables/db_table.h"
+
+void RecordAdd(DbTable* table, RecordNumber& number, std::span<const std::uint8_t> buffer);
+void RecordGet(DbTable* table, RecordNumber number, std::span<std::uint8_t> buffer);
+void RecordPut(DbTable* table, RecordNumber number, std::span<const std::uint8_t> buffer);
+void RecordDelete(DbTable* table, RecordNumber number);
+std::int32_t RecordCount(DbTable* table);

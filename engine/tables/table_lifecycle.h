@@ -1,0 +1,41 @@
+// Creating, opening, closing and flushing tables, and the list of open tables.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "engine/tables/db_table.h"
+
+// Creates the files of a new, empty table and leaves them closed. An existing
+// table of that name is replaced, but only once every argument has been
+// checked. keyDescriptions must hold at least keyCount entries.
+void TableCreate(std::string_view name, std::int32_t recordLength, std::uint16_t keyCount,
+                 std::span<const KeyDescription> keyDescriptions);
+
+// Opens a table for reading and writing; table := the open table, or nullptr
+// on failure. A journal left by an unfinished operation is rolled back.
+void TableOpen(DbTable*& table, std::string_view name, bool journaled);
+
+// Writes what is pending (tables without journal), closes the files, frees
+// the table and sets the reference to nullptr.
+void TableClose(DbTable*& table);
+
+// A table without journal: writes everything pending, commits its files and
+// clears the in-use byte.
+void TableFlush(DbTable* table);
+
+// The table's number of keys (0 when the guard fails).
+std::uint8_t TableKeyCount(DbTable* table);
+
+// The open tables, in the order they were opened. The list owns them; the
+// callers' DbTable pointers refer into it.
+std::vector<std::unique_ptr<DbTable>>& OpenTableList();
+bool TableIsOpen(const DbTable* table);
+
+// Closes the table as TableClose does, without the guard (EngineStop and the
+// program-end handler). With `flush` false nothing is written: the files are
+// only closed (program end during an operation).
+void TableCloseInternal(DbTable*& table, bool flush);

@@ -1,0 +1,201 @@
+// TableOpen: the journal first, then the data and index files, then the
+// rollback of an operation that a crash left unfinished.
+//
+// Invariants checked before anything is used: at most 5 keys; a record length
+// of at least 21; counters that can count slots; a root among the key's
+// pages; page lengths of the page layout. The data file is locked against a second
+// program for as long as the table is open. A failure closes what was opened,
+// frees what was taken and deletes a journal that this open created.
+#include <memory>
+
+#include "engine/files/db_file.h"
+#include "engine/guard.h"
+#include "engine/journal/journal.h"
+#include "engine/status.h"
+#include "engine/tables/table_headers.h"
+#include "engine/tables/table_lifecycle.h"
+#include "engine/tables/table_names.h"
+#include "platform/heap/heap_budget.h"
+
+namespace {
+
+// The free-chain head is checked where it is followed (10170), not here.
+bool CountersSound(const KeyDescriptor& d) {
+    return d.highestSlot >= 0 && d.freeCount >= 0 && d.freeCount <= d.highestSlot;
+}
+
+// Opens the data and index files and loads the descriptors into `table`.
+bool LoadTable(DbTable& table, const TableNames& names) {
+    if (heap::LargestBlock() < heap::Rounded(sizeof(DbTable))) {
+        StatusFail(DbCode::noHeapForOpen);
+        return false;
+    }
+    FileInit(table.dataFile, TableFileName(names.dataBase, kDataExtension));
+    FileInit(table.indexFile, TableFileName(names.indexBase, kIndexExtension));
+    FileOpen(table.dataFile);
+    if (!DbStatus.ok) return false;
+    if (!FileLock(table.dataFile)) return false;
+    table.locked = true;
+
+    DataHeaderBytes header;
+    FileReadAt(table.dataFile, 0, header.size(), header.data());
+    if (!DbStatus.ok) return false;
+    std::uint8_t keyCount = 0, inUse = 0;
+    KeyDescriptor data;
+    DataHeaderDecode(header.data(), data, keyCount, inUse);
+    if (keyCount > kMaxKeys) {
+        StatusFail(DbCode::headerTooManyKeys);
+        return false;
+    }
+    if (data.slotLength < kMinRecordLength || !CountersSound(data)) {
+        StatusFail(DbCode::tableDamaged);
+        return false;
+    }
+    if (heap::LargestBlock() < heap::Rounded(std::int64_t(keyCount + 1) * sizeof(KeyDescriptor))) {
+        StatusFail(DbCode::noHeapForDescriptors);
+        return false;
+    }
+    table.keyCount = keyCount;
+    table.descriptors.assign(keyCount + 1, KeyDescriptor{});
+    table.descriptors[0] = data;
+
+    if (keyCount > 0) {
+        FileOpen(table.indexFile);
+        if (!DbStatus.ok) {
+            if (DbStatus.code != DbCode::tooManyOpenFiles && DbStatus.code != DbCode::driveNotReady)
+                StatusFail(DbCode::needsRebuild);
+            return false;
+        }
+    }
+    table.rowWidth = 0;
+    table.rowCount = 0;
+    for (int k = 1; k <= keyCount; ++k) {
+        KeyDescriptor& key = table.descriptors[k];
+        key.column = table.rowWidth;
+        KeyHeaderBytes kh;
+        FileReadAt(table.indexFile, key.column, kh.size(), kh.data());
+        if (!DbStatus.ok) {
+            // An index file too short for its own headers cannot be used:
+            // the table is rebuilt from its data file.
+            if (DbStatus.code == DbCode::readShort) StatusFail(DbCode::needsRebuild);
+            return false;
+        }
+        KeyHeaderDecode(kh.data(), key);
+        std::int32_t p = key.slotLength;
+        if (p < 6 || (p - 6) % 62 != 0) {
+            StatusFail(DbCode::pageLengthBad);
+            return false;
+        }
+        int keyLength = (p - 6) / 62 - 9;
+        if (keyLength < 1 || keyLength > kMaxKeyLength) {
+            StatusFail(DbCode::pageKeyLengthBad);
+            return false;
+        }
+        if (!CountersSound(key) || key.rootPage < 0 || key.rootPage > key.highestSlot ||
+            key.entryCount < 0) {
+            StatusFail(DbCode::tableDamaged);
+            return false;
+        }
+        key.keyLength = std::uint8_t(keyLength);
+        table.rowWidth += p;
+        if (key.highestSlot > table.rowCount) table.rowCount = key.highestSlot;
+    }
+    if (inUse != 0) {
+        StatusFail(DbCode::needsRebuild);
+        return false;
+    }
+    return true;
+}
+
+void ReleaseFiles(DbTable& table) {
+    if (table.locked) FileUnlock(table.dataFile);
+    table.locked = false;
+    FileAbandon(table.indexFile);
+    FileAbandon(table.dataFile);
+}
+
+}  // namespace
+
+void TableOpen(DbTable*& result, std::string_view name, bool journaled) {
+    result = nullptr;
+    EngineGuard guard;
+    if (!guard.passed()) return;
+
+    TableNames names = TableNamesSplit(name);
+    DbFile journal;
+    FileInit(journal, TableFileName(names.dataBase, kJournalExtension));
+    bool journalExisted = true;
+    FileOpen(journal);
+    if (!DbStatus.ok) {
+        if (DbStatus.code != DbCode::fileNotFound) return;
+        journalExisted = false;
+        StatusReset();
+        if (journaled) {
+            FileCreate(journal);
+            const std::uint8_t filler = 0;
+            if (DbStatus.ok) FileWrite(journal, &filler, 1);
+            if (DbStatus.ok) FileCommit(journal);
+            if (!DbStatus.ok) {
+                DbStatusRecord failure = DbStatus;
+                FileAbandon(journal);
+                FileDelete(journal);
+                DbStatus = failure;
+                return;
+            }
+        }
+    }
+    auto failJournal = [&]() {
+        DbStatusRecord failure = DbStatus;
+        FileAbandon(journal);
+        if (!journalExisted && journaled) FileDelete(journal);
+        DbStatus = failure;
+    };
+
+    auto table = std::make_unique<DbTable>();
+    if (!LoadTable(*table, names)) {
+        ReleaseFiles(*table);
+        failJournal();
+        return;
+    }
+    if (!heap::Take(sizeof(DbTable) + std::int64_t(table->keyCount + 1) * sizeof(KeyDescriptor))) {
+        StatusFail(DbCode::noHeapForOpen);
+        ReleaseFiles(*table);
+        failJournal();
+        return;
+    }
+    DbTable* open = table.get();
+    OpenTableList().push_back(std::move(table));
+    open->journalFile = journal;
+    open->journaled = journaled;
+
+    // From here a failure takes the journal back out of the table, releases
+    // the table without writing anything and then closes (and, when this
+    // open created it, deletes) the journal.
+    auto fail = [&]() {
+        DbStatusRecord failure = DbStatus;
+        journal = open->journalFile;
+        open->journalFile = DbFile{};
+        DbTable* t = open;
+        TableCloseInternal(t, false);
+        DbStatus = failure;
+        failJournal();
+    };
+
+    bool unfinished = journalExisted && !JournalIsClean(*open);
+    if (!DbStatus.ok) return fail();
+    open->journalState = unfinished ? JournalState::needsRollback : JournalState::clean;
+    if (unfinished) {
+        JournalRollBack(*open);
+        if (!DbStatus.ok) return fail();
+    }
+    if (!journaled) {
+        DbFile j = open->journalFile;
+        open->journalFile = DbFile{};
+        FileAbandon(j);
+        if (journalExisted) FileDelete(j);
+        StatusReset();
+    }
+    open->inUseMarked = false;
+    open->magic = kTableMagic;
+    result = open;
+}

@@ -1,0 +1,44 @@
+// The real terminal through ncurses (wide-character build): code page 437
+// cells shown as Unicode, 16 colours as colour pairs (bold for bright
+// foregrounds on 8-colour terminals, reverse and bold on monochrome ones),
+// xterm mouse reporting with drags, Alt+letter as Esc and the letter, and
+// SIGWINCH resizing through ncurses.
+#pragma once
+
+#include <memory>
+
+#include "platform/terminal/terminal_backend.h"
+
+namespace platform {
+
+class NcursesTerminal : public TerminalBackend {
+  public:
+    // Takes the terminal; the destructor gives it back.
+    NcursesTerminal();
+    ~NcursesTerminal() override;
+    NcursesTerminal(const NcursesTerminal&) = delete;
+    NcursesTerminal& operator=(const NcursesTerminal&) = delete;
+
+    int Columns() const override;
+    int Rows() const override;
+    int ColourCount() const override;
+    void CellsWrite(int col, int row, std::span<const Cell> cells) override;
+    void CursorPlace(int col, int row, CursorShape shape) override;
+    void Flush() override;
+    void RepaintAll() override;
+    TerminalInput InputWait(int timeoutMs) override;
+    bool InputPending() override;
+    void Tone(int hz, int ms) override;
+    void Suspend() override;
+    void Resume() override;
+    bool SizeRequest(int columns, int rows) override;
+    uint32_t NowMs() override;
+
+  private:
+    TerminalInput InputWaitKey(int code, TerminalInput in);
+    TerminalInput MouseRead(TerminalInput in);
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
+}  // namespace platform

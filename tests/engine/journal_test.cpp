@@ -1,0 +1,288 @@
+// The journal: entry images, replay of header and page entries, damaged
+// journals, the relinking of every slot an operation took from a free chain,
+// and the journal made clean before an operation appends to it.
+#include <cerrno>
+
+#include <gtest/gtest.h>
+
+#include "engine/index/index_page.h"
+#include "engine/journal/journal.h"
+#include "engine/status.h"
+#include "engine/tables/record_ops.h"
+#include "engine/tables/slot_allocator.h"
+#include "engine/tables/table_headers.h"
+#include "engine/tables/table_lifecycle.h"
+#include "tests/engine/support/engine_test_kit.h"
+#include "tests/engine/support/fault_injection.h"
+
+namespace {
+
+const KeyDescription kSongKeys[5] = {{100, 0}, {50, 1}, {50, 1}};
+constexpr std::size_t W = 14092;
+constexpr std::size_t kKey2Column = 6764;
+
+void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::int32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = std::uint8_t(std::uint32_t(v) >> (8 * i));
+}
+void Append16(std::vector<std::uint8_t>& b, std::uint16_t v) {
+    b.push_back(std::uint8_t(v));
+    b.push_back(std::uint8_t(v >> 8));
+}
+void Append32(std::vector<std::uint8_t>& b, std::int32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(std::uint32_t(v) >> (8 * i)));
+}
+
+std::vector<std::uint8_t> HeaderEntry(std::uint16_t file, const std::vector<std::uint8_t>& image,
+                                      std::int32_t successor) {
+    std::vector<std::uint8_t> e;
+    Append16(e, 1000);
+    Append16(e, file);
+    std::vector<std::uint8_t> padded = image;
+    padded.resize(26, 0);
+    e.insert(e.end(), padded.begin(), padded.end());
+    Append32(e, successor);
+    return e;
+}
+
+std::vector<std::uint8_t> DataImage(std::int32_t head, std::int32_t count, std::int32_t highest) {
+    std::vector<std::uint8_t> b(21, 0);
+    Put32(b, 0, head);
+    Put32(b, 4, count);
+    Put32(b, 8, highest);
+    Put32(b, 12, 157);
+    Put32(b, 16, 3);
+    return b;
+}
+
+class JournalTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        TableCreate(dir / "Song", 157, 3, kSongKeys);
+        ASSERT_TRUE(DbStatus.ok);
+    }
+    void Open() {
+        TableOpen(table, dir / "Song", true);
+        ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
+    }
+    void AddRecords(int count) {
+        Open();
+        std::vector<std::uint8_t> r(157, 0);
+        for (int i = 0; i < count; ++i) {
+            r[10] = std::uint8_t(i + 1);
+            RecordNumber n = 0;
+            RecordAdd(table, n, r);
+        }
+        ASSERT_TRUE(DbStatus.ok);
+    }
+    void Close() {
+        if (table) TableClose(table);
+        ASSERT_TRUE(DbStatus.ok);
+    }
+    void WriteJournal(const std::vector<std::vector<std::uint8_t>>& entries) {
+        std::vector<std::uint8_t> j = {0};
+        for (const auto& e : entries) j.insert(j.end(), e.begin(), e.end());
+        FileBytesWrite(dir / "SONG.DIA", j);
+    }
+    TempDir dir;
+    StartedEngine engine;
+    DbTable* table = nullptr;
+};
+
+TEST_F(JournalTest, AnAppendedRecordIsUndoneAtOpen) {
+    AddRecords(5);
+    Close();
+    // RecordAdd of record 5 died before its commit point.
+    WriteJournal({HeaderEntry(0, DataImage(-1, 0, 4), -2)});
+    Open();
+    EXPECT_EQ(table->descriptors[0].highestSlot, 4);
+    EXPECT_EQ(RecordCount(table), 4);
+    EXPECT_EQ(LeI32(FileBytes(dir / "SONG.DAT"), 8), 4);
+    EXPECT_EQ(FileBytes(dir / "SONG.DIA").size(), 1u);
+    Close();
+}
+
+TEST_F(JournalTest, AReusedSlotGetsItsLinkBack) {
+    AddRecords(4);
+    RecordDelete(table, 3);
+    RecordDelete(table, 2);  // chain 2 -> 3
+    std::vector<std::uint8_t> r(157, 0);
+    RecordNumber n = 0;
+    RecordAdd(table, n, r);  // takes 2, overwriting its link
+    ASSERT_EQ(n, 2);
+    Close();
+    WriteJournal({HeaderEntry(0, DataImage(2, 2, 4), 3)});
+    Open();
+    EXPECT_EQ(table->descriptors[0].freeHead, 2);
+    EXPECT_EQ(table->descriptors[0].freeCount, 2);
+    std::vector<std::uint8_t> data = FileBytes(dir / "SONG.DAT");
+    EXPECT_EQ(LeI32(data, 0), 2);
+    EXPECT_EQ(LeI32(data, 4), 2);
+    EXPECT_EQ(LeI32(data, 2 * 157), 3);
+    EXPECT_EQ(LeI32(data, 3 * 157), -1);
+    Close();
+}
+
+TEST_F(JournalTest, ALastEntryCutShortEndsTheReplay) {
+    AddRecords(5);
+    Close();
+    std::vector<std::uint8_t> cut = HeaderEntry(0, DataImage(-1, 0, 1), -2);
+    cut.resize(20);
+    WriteJournal({HeaderEntry(0, DataImage(-1, 0, 3), -2), cut});
+    Open();
+    EXPECT_EQ(table->descriptors[0].highestSlot, 3);
+    EXPECT_EQ(FileBytes(dir / "SONG.DIA").size(), 1u);
+    Close();
+}
+
+TEST_F(JournalTest, DamagedJournalsTouchNothing) {
+    AddRecords(3);
+    Close();
+    std::vector<std::uint8_t> page = {3, 0, 9, 0, 0, 0};  // 3 items of key 9
+    page.resize(6 + 3 * 59 + 8, 0);
+    std::vector<std::uint8_t> bigPage = {3, 0, 2, 0, 0, 0};  // key 2, page 40
+    bigPage.resize(6 + 3 * 59 + 8, 0);
+    Put32(bigPage, 6 + 3 * 59, 40);
+    struct Case {
+        std::vector<std::uint8_t> entry;
+        std::uint16_t code;
+    } cases[] = {
+        {HeaderEntry(4, DataImage(-1, 0, 0), -2), DbCode::journalDamaged},  // no key 4
+        {page, DbCode::journalDamaged},
+        {{0, 0, 1, 2}, DbCode::journalDamaged},
+        {{0xe9, 0x03}, DbCode::journalDamaged},
+        {HeaderEntry(0, DataImage(-1, 0, 99), -2), DbCode::tableDamaged},  // beyond the file
+        {HeaderEntry(0, DataImage(7, 1, 3), -2), DbCode::tableDamaged},
+        {bigPage, DbCode::tableDamaged},
+    };
+    std::vector<std::uint8_t> data = FileBytes(dir / "SONG.DAT");
+    std::vector<std::uint8_t> index = FileBytes(dir / "SONG.IX");
+    for (const Case& c : cases) {
+        WriteJournal({HeaderEntry(0, DataImage(-1, 0, 3), -2), c.entry});
+        std::vector<std::uint8_t> journal = FileBytes(dir / "SONG.DIA");
+        TableOpen(table, dir / "Song", true);
+        EXPECT_EQ(DbStatus.code, c.code);
+        EXPECT_EQ(table, nullptr);
+        EXPECT_EQ(FileBytes(dir / "SONG.DIA"), journal);
+        EXPECT_EQ(FileBytes(dir / "SONG.IX"), index);
+        EXPECT_EQ(FileBytes(dir / "SONG.DAT").size(), data.size());
+    }
+}
+
+TEST_F(JournalTest, APageEntryIsWrittenBackInDiskForm) {
+    Open();
+    // Give key 2 one page so that page 1 exists.
+    std::int32_t page = SlotAllocate(*table, 2);
+    ASSERT_EQ(page, 1);
+    KeyHeaderWrite(*table, 2);
+    Close();
+    std::vector<std::uint8_t> entry;
+    Append16(entry, 3);       // 3 items
+    Append16(entry, 2);       // key 2
+    Append16(entry, 0x0001);  // high half of the leftmost child
+    for (int i = 1; i <= 3; ++i) {
+        Append32(entry, 100 + i);  // record
+        Append32(entry, 0);        // child
+        entry.push_back(2);
+        entry.push_back('A');
+        entry.push_back(std::uint8_t('a' + i));
+        entry.resize(entry.size() + 48, 0);
+    }
+    Append32(entry, 1);           // page number
+    Append32(entry, 0x00010007);  // leftmost child
+    ASSERT_EQ(entry.size(), 191u);
+    WriteJournal({entry});
+    Open();
+    Close();
+    std::vector<std::uint8_t> index = FileBytes(dir / "SONG.IX");
+    ASSERT_EQ(index.size(), 2 * W);
+    std::size_t at = W + kKey2Column;
+    EXPECT_EQ(LeU16(index, at), 3);
+    EXPECT_EQ(LeI32(index, at + 2), 0x00010007);
+    EXPECT_TRUE(std::equal(entry.begin() + 6, entry.begin() + 6 + 3 * 59, index.begin() + at + 6));
+    EXPECT_EQ(LeI32(index, at + 6 + 59), 102);
+}
+
+// One operation takes three pages from key 1's free chain; the rollback must
+// give every one of them its link back, not only the first.
+TEST_F(JournalTest, EverySlotTakenFromAChainIsRelinked) {
+    Open();
+    DbTable& t = *table;
+    for (int i = 0; i < 4; ++i) SlotAllocate(t, 1);
+    for (std::int32_t s : {4, 2, 3}) SlotFree(t, s, 1);  // chain 3 -> 2 -> 4
+    KeyHeaderWrite(t, 1);
+    ASSERT_TRUE(DbStatus.ok);
+    KeyDescriptor& d = t.descriptors[1];
+    ASSERT_EQ(d.freeHead, 3);
+
+    ASSERT_TRUE(JournalPrepare(t));
+    HeaderImage before = HeaderImageTake(t, 1);
+    std::vector<std::int32_t> taken;
+    taken.push_back(SlotAllocate(t, 1));
+    JournalHeader(t, 1, before, d.freeHead);
+    taken.push_back(SlotAllocate(t, 1));
+    taken.push_back(SlotAllocate(t, 1));
+    ASSERT_TRUE(DbStatus.ok);
+    EXPECT_EQ(taken, (std::vector<std::int32_t>{3, 2, 4}));
+    ASSERT_TRUE(JournalCommit(t, true));
+    // The pages get new contents, overwriting their links; the header changes.
+    std::uint8_t junk[4] = {0x11, 0x22, 0x33, 0x44};
+    for (std::int32_t s : taken) FileWriteAt(t.indexFile, SlotOffset(t, 1, s), 4, junk);
+    KeyHeaderWrite(t, 1);
+    ASSERT_TRUE(DbStatus.ok);
+
+    JournalRollBack(t);
+    ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
+    EXPECT_EQ(d.freeHead, 3);
+    EXPECT_EQ(d.freeCount, 3);
+    Close();
+    std::vector<std::uint8_t> index = FileBytes(dir / "SONG.IX");
+    EXPECT_EQ(LeI32(index, 0), 3);
+    EXPECT_EQ(LeI32(index, 4), 3);
+    EXPECT_EQ(LeI32(index, 3 * W), 2);
+    EXPECT_EQ(LeI32(index, 2 * W), 4);
+    EXPECT_EQ(LeI32(index, 4 * W), -1);
+}
+
+TEST_F(JournalTest, AFailedTruncationIsSettledBeforeTheNextOperation) {
+    AddRecords(2);
+    std::vector<std::uint8_t> r(157, 0);
+    RecordNumber n = 0;
+    {
+        FaultInjector faults;
+        // The truncation is the 3rd write of RecordAdd (entry, record, header,
+        // truncation): fail it.
+        faults.FailCall(FileCall::write, 4, EIO);
+        RecordAdd(table, n, r);
+        EXPECT_EQ(DbStatus.code, DbCode::systemFailure);
+        EXPECT_TRUE(faults.Fired());
+    }
+    EXPECT_GT(FileBytes(dir / "SONG.DIA").size(), 1u);
+    RecordAdd(table, n, r);  // truncates first, then journals afresh
+    ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(FileBytes(dir / "SONG.DIA").size(), 1u);
+    TableCloseInternal(table, false);
+    StatusReset();
+    Open();
+    EXPECT_EQ(RecordCount(table), 4);
+    Close();
+}
+
+TEST_F(JournalTest, AFailedRollbackLeavesTheJournalForTheNextOpen) {
+    AddRecords(3);
+    Close();
+    WriteJournal({HeaderEntry(0, DataImage(-1, 0, 2), -2)});
+    std::vector<std::uint8_t> journal = FileBytes(dir / "SONG.DIA");
+    {
+        FaultInjector faults;
+        faults.FailCall(FileCall::write, 2, EIO);  // the header write of the replay
+        TableOpen(table, dir / "Song", true);
+        EXPECT_EQ(DbStatus.code, DbCode::journalDamaged);
+    }
+    EXPECT_EQ(FileBytes(dir / "SONG.DIA"), journal);
+    Open();
+    EXPECT_EQ(RecordCount(table), 2);
+    Close();
+}
+
+}  // namespace

@@ -1,0 +1,332 @@
+// Creating, opening, closing and flushing tables: the bytes on disk, the
+// checks on damaged headers, the journal at open, the lock.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "engine/engine_start.h"
+#include "engine/status.h"
+#include "engine/tables/record_ops.h"
+#include "engine/tables/table_lifecycle.h"
+#include "tests/engine/support/engine_test_kit.h"
+
+namespace {
+
+const KeyDescription kSongKeys[5] = {{100, 0}, {50, 1}, {50, 1}};
+const KeyDescription kAlbumKeys[5] = {{100, 0}, {50, 1}};
+
+class TableTest : public ::testing::Test {
+  protected:
+    std::string Name(const std::string& base = "Song") const { return dir / base; }
+    void CreateSong() {
+        TableCreate(Name(), 157, 3, kSongKeys);
+        ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
+    }
+    TempDir dir;
+    StartedEngine engine;
+};
+
+TEST_F(TableTest, FreshSongTableHasTheExactBytes) {
+    CreateSong();
+    std::vector<std::uint8_t> data = FileBytes(dir / "SONG.DAT");
+    ASSERT_EQ(data.size(), 157u);
+    std::vector<std::uint8_t> header = {0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0, 0, 0, 0,
+                                        0,    157,  0,    0,    0, 3, 0, 0, 0, 0};
+    EXPECT_TRUE(std::equal(header.begin(), header.end(), data.begin()));
+    EXPECT_EQ(std::count(data.begin() + 21, data.end(), 0), 157 - 21);
+
+    std::vector<std::uint8_t> index = FileBytes(dir / "SONG.IX");
+    ASSERT_EQ(index.size(), 14092u);
+    struct Key {
+        std::size_t column;
+        std::int32_t pageLength;
+        std::uint8_t duplicates;
+    } keys[] = {{0, 6764, 0}, {6764, 3664, 1}, {6764 + 3664, 3664, 1}};
+    std::size_t nonZero = 0;
+    for (std::uint8_t b : index) nonZero += b != 0;
+    for (const Key& k : keys) {
+        EXPECT_EQ(LeI32(index, k.column), -1);
+        EXPECT_EQ(LeI32(index, k.column + 4), 0);
+        EXPECT_EQ(LeI32(index, k.column + 8), 0);
+        EXPECT_EQ(LeI32(index, k.column + 12), k.pageLength);
+        EXPECT_EQ(LeI32(index, k.column + 16), 0);
+        EXPECT_EQ(index[k.column + 20], k.duplicates);
+        EXPECT_EQ(index[k.column + 21], 0);
+        EXPECT_EQ(LeI32(index, k.column + 22), 0);
+    }
+    // Nothing but the three headers: 4 bytes of head, 2 of page length, one
+    // duplicates byte for the two keys that allow them.
+    EXPECT_EQ(nonZero, 3u * 4 + 3u * 2 + 2);
+
+    DbTable* table = nullptr;
+    TableOpen(table, Name(), true);
+    ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
+    EXPECT_EQ(RecordCount(table), 0);
+    EXPECT_EQ(TableKeyCount(table), 3);
+    EXPECT_EQ(table->rowWidth, 14092);
+    EXPECT_EQ(table->descriptors[3].column, 6764 + 3664);
+    EXPECT_EQ(table->descriptors[2].keyLength, 50);
+    TableClose(table);
+    EXPECT_TRUE(DbStatus.ok);
+    EXPECT_EQ(table, nullptr);
+    EXPECT_EQ(FileBytes(dir / "SONG.DIA").size(), 1u);
+}
+
+TEST_F(TableTest, FreshAlbumTableSizes) {
+    TableCreate(Name("Album"), 282, 2, kAlbumKeys);
+    ASSERT_TRUE(DbStatus.ok);
+    EXPECT_EQ(FileBytes(dir / "ALBUM.DAT").size(), 282u);
+    EXPECT_EQ(FileBytes(dir / "ALBUM.IX").size(), 10428u);
+}
+
+TEST_F(TableTest, CreateChecksEveryArgumentBeforeTouchingAnyFile) {
+    CreateSong();
+    std::vector<std::uint8_t> before = FileBytes(dir / "SONG.DAT");
+    const KeyDescription zero[5] = {{100, 0}, {0, 0}};
+    const KeyDescription tooLong[5] = {{101, 0}};
+    struct Case {
+        std::int32_t length;
+        std::uint16_t keys;
+        const KeyDescription* desc;
+        std::uint16_t code;
+    } cases[] = {
+        {20, 0, kSongKeys, DbCode::recordTooShort}, {20, 6, kSongKeys, DbCode::tooManyKeys},
+        {157, 6, kSongKeys, DbCode::tooManyKeys},   {157, 2, zero, DbCode::badKeyLength},
+        {157, 1, tooLong, DbCode::badKeyLength},
+    };
+    for (const Case& c : cases) {
+        TableCreate(Name(), c.length, c.keys, std::span(c.desc, 5));
+        EXPECT_EQ(DbStatus.code, c.code);
+        EXPECT_EQ(FileBytes(dir / "SONG.DAT"), before);
+        EXPECT_EQ(FileBytes(dir / "SONG.IX").size(), 14092u);
+    }
+    TableCreate(Name("Other"), 157, 1, tooLong);
+    EXPECT_FALSE(FileThere(dir / "OTHER.DAT"));
+    EXPECT_FALSE(FileThere(dir / "OTHER.IX"));
+}
+
+TEST_F(TableTest, TableWithoutKeysHasNoIndexFile) {
+    TableCreate(Name("Plain"), 30, 0, {});
+    ASSERT_TRUE(DbStatus.ok);
+    EXPECT_FALSE(FileThere(dir / "PLAIN.IX"));
+    DbTable* table = nullptr;
+    TableOpen(table, Name("Plain"), true);
+    ASSERT_TRUE(DbStatus.ok);
+    EXPECT_EQ(table->indexFile.handle, -1);
+    TableClose(table);
+    EXPECT_TRUE(DbStatus.ok);
+}
+
+TEST_F(TableTest, CreateReplacesAnExistingTableInAnotherCase) {
+    CreateSong();
+    TableCreate(dir / "SONG", 157, 3, kSongKeys);
+    ASSERT_TRUE(DbStatus.ok);
+    std::size_t files = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 2u);
+}
+
+TEST_F(TableTest, OpenFailuresGiveTheirCodesAndLeaveNoJournal) {
+    DbTable* table = nullptr;
+    TableOpen(table, Name("Nothing"), true);
+    EXPECT_EQ(DbStatus.code, DbCode::fileNotFound);
+    EXPECT_EQ(table, nullptr);
+    EXPECT_FALSE(FileThere(dir / "NOTHING.DIA"));
+
+    CreateSong();
+    std::filesystem::remove(dir / "SONG.IX");
+    TableOpen(table, Name(), true);
+    EXPECT_EQ(DbStatus.code, DbCode::needsRebuild);
+    EXPECT_FALSE(FileThere(dir / "SONG.DIA"));
+    EXPECT_TRUE(OpenTableList().empty());
+}
+
+// Damaged headers: each field in turn, and the code the open gives.
+TEST_F(TableTest, DamagedHeadersAreRefusedWithTheirCodes) {
+    struct Case {
+        const char* file;
+        std::size_t offset;
+        std::int32_t value;
+        int width;
+        std::uint16_t code;
+    } cases[] = {
+        {"SONG.DAT", 16, 6, 1, DbCode::headerTooManyKeys},
+        {"SONG.DAT", 20, 1, 1, DbCode::needsRebuild},
+        {"SONG.DAT", 12, 0, 4, DbCode::tableDamaged},
+        {"SONG.DAT", 8, -5, 4, DbCode::tableDamaged},
+        {"SONG.DAT", 4, 3, 4, DbCode::tableDamaged},
+        {"SONG.IX", 12, 6765, 4, DbCode::pageLengthBad},
+        {"SONG.IX", 12, 62 * 9 + 6, 4, DbCode::pageKeyLengthBad},
+        {"SONG.IX", 12, 62 * 110 + 6, 4, DbCode::pageKeyLengthBad},
+        {"SONG.IX", 6764 + 16, 4, 4, DbCode::tableDamaged},
+        {"SONG.IX", 8, -1, 4, DbCode::tableDamaged},
+    };
+    for (const Case& c : cases) {
+        CreateSong();
+        std::vector<std::uint8_t> bytes = FileBytes(dir / c.file);
+        for (int i = 0; i < c.width; ++i) bytes[c.offset + i] = std::uint8_t(c.value >> (8 * i));
+        FileBytesWrite(dir / c.file, bytes);
+        DbTable* table = nullptr;
+        TableOpen(table, Name(), true);
+        EXPECT_EQ(DbStatus.code, c.code) << c.file << " @" << c.offset;
+        EXPECT_EQ(table, nullptr);
+        EXPECT_TRUE(OpenTableList().empty());
+        EXPECT_EQ(FileBytes(dir / c.file), bytes);
+    }
+}
+
+TEST_F(TableTest, IndexFileCutShortAsksForARebuild) {
+    CreateSong();
+    std::vector<std::uint8_t> bytes = FileBytes(dir / "SONG.IX");
+    bytes.resize(6764 + 10);
+    FileBytesWrite(dir / "SONG.IX", bytes);
+    DbTable* table = nullptr;
+    TableOpen(table, Name(), true);
+    EXPECT_EQ(DbStatus.code, DbCode::needsRebuild);
+}
+
+TEST_F(TableTest, JournalAtOpen) {
+    CreateSong();
+    struct Case {
+        std::vector<std::uint8_t> journal;
+        bool opens;
+        std::uint16_t code;
+    } cases[] = {
+        {{0x77}, true, 0},           // clean: stays as it is
+        {{}, true, 0},               // empty: nothing to replay, becomes 1 byte
+        {{0, 0xe8, 0x03}, true, 0},  // an entry cut short: the end of the journal
+        {{0, 0, 0}, false, DbCode::journalDamaged},
+        {{0, 63, 0}, false, DbCode::journalDamaged},
+    };
+    for (const Case& c : cases) {
+        FileBytesWrite(dir / "SONG.DIA", c.journal);
+        DbTable* table = nullptr;
+        TableOpen(table, Name(), true);
+        EXPECT_EQ(DbStatus.ok, c.opens);
+        EXPECT_EQ(DbStatus.code, c.code);
+        if (c.opens) {
+            std::vector<std::uint8_t> j = FileBytes(dir / "SONG.DIA");
+            ASSERT_EQ(j.size(), 1u);
+            if (c.journal.size() == 1) {
+                EXPECT_EQ(j[0], 0x77);
+            }
+            TableClose(table);
+        } else {
+            EXPECT_EQ(FileBytes(dir / "SONG.DIA").size(), c.journal.size());
+        }
+    }
+}
+
+TEST_F(TableTest, OpenWithoutJournalDeletesAnOldJournal) {
+    CreateSong();
+    FileBytesWrite(dir / "SONG.DIA", {0});
+    DbTable* table = nullptr;
+    TableOpen(table, Name(), false);
+    ASSERT_TRUE(DbStatus.ok);
+    EXPECT_FALSE(FileThere(dir / "SONG.DIA"));
+    TableClose(table);
+}
+
+TEST_F(TableTest, JournaledOpenAndCloseChangeNoFile) {
+    CreateSong();
+    FileBytesWrite(dir / "SONG.DIA", {9});
+    auto before = std::make_pair(FileBytes(dir / "SONG.DAT"), FileBytes(dir / "SONG.IX"));
+    DbTable* table = nullptr;
+    TableOpen(table, Name(), true);
+    TableClose(table);
+    EXPECT_TRUE(DbStatus.ok);
+    EXPECT_EQ(FileBytes(dir / "SONG.DAT"), before.first);
+    EXPECT_EQ(FileBytes(dir / "SONG.IX"), before.second);
+    EXPECT_EQ(FileBytes(dir / "SONG.DIA"), std::vector<std::uint8_t>{9});
+}
+
+TEST_F(TableTest, ClosedOrUnknownTablesAreRefusedByTheGuard) {
+    CreateSong();
+    DbTable* table = nullptr;
+    TableOpen(table, Name(), true);
+    DbTable* stale = table;
+    TableClose(table);
+    TableClose(table);
+    EXPECT_EQ(DbStatus.code, DbCode::badTable);
+    EXPECT_EQ(RecordCount(stale), 0);
+    EXPECT_EQ(DbStatus.code, DbCode::badTable);
+    DbTable fake;
+    fake.magic = kTableMagic;
+    EXPECT_EQ(TableKeyCount(&fake), 0);
+    EXPECT_EQ(DbStatus.code, DbCode::badTable);
+}
+
+TEST_F(TableTest, ASecondOpenOfAnOpenTableIsRefused) {
+    CreateSong();
+    DbTable* first = nullptr;
+    DbTable* second = nullptr;
+    TableOpen(first, Name(), true);
+    ASSERT_TRUE(DbStatus.ok);
+    TableOpen(second, Name(), true);
+    EXPECT_EQ(DbStatus.code, DbCode::tableInUseElsewhere);
+    EXPECT_EQ(second, nullptr);
+    TableClose(first);
+    TableOpen(second, Name(), true);
+    EXPECT_TRUE(DbStatus.ok);
+    TableClose(second);
+}
+
+TEST_F(TableTest, UnjournaledChangesSetTheInUseByteUntilFlushOrClose) {
+    CreateSong();
+    DbTable* table = nullptr;
+    TableOpen(table, Name(), false);
+    ASSERT_TRUE(DbStatus.ok);
+    std::vector<std::uint8_t> record(157, 0);
+    RecordNumber n = 0;
+    RecordAdd(table, n, record);
+    ASSERT_TRUE(DbStatus.ok);
+    std::vector<std::uint8_t> data = FileBytes(dir / "SONG.DAT");
+    EXPECT_EQ(data[20], 1);
+    EXPECT_EQ(LeI32(data, 8), 0);  // the header waits for the flush
+
+    TableFlush(table);
+    ASSERT_TRUE(DbStatus.ok);
+    data = FileBytes(dir / "SONG.DAT");
+    EXPECT_EQ(data[20], 0);
+    EXPECT_EQ(LeI32(data, 8), 1);
+
+    RecordAdd(table, n, record);
+    EXPECT_EQ(FileBytes(dir / "SONG.DAT")[20], 1);
+    TableClose(table);
+    data = FileBytes(dir / "SONG.DAT");
+    EXPECT_EQ(data[20], 0);
+    EXPECT_EQ(LeI32(data, 8), 2);
+}
+
+TEST_F(TableTest, AnUnjournaledTableLeftInUseAsksForARebuild) {
+    CreateSong();
+    DbTable* table = nullptr;
+    TableOpen(table, Name(), false);
+    std::vector<std::uint8_t> record(157, 0);
+    RecordNumber n = 0;
+    RecordAdd(table, n, record);
+    // The program dies: the files are closed without anything written.
+    TableCloseInternal(table, false);
+    TableOpen(table, Name(), true);
+    EXPECT_EQ(DbStatus.code, DbCode::needsRebuild);
+}
+
+TEST_F(TableTest, EngineStopClosesEveryTable) {
+    CreateSong();
+    TableCreate(Name("Album"), 282, 2, kAlbumKeys);
+    DbTable* song = nullptr;
+    DbTable* album = nullptr;
+    TableOpen(song, Name(), false);
+    TableOpen(album, Name("Album"), true);
+    std::vector<std::uint8_t> record(157, 0);
+    RecordNumber n = 0;
+    RecordAdd(song, n, record);
+    ASSERT_EQ(OpenTableList().size(), 2u);
+    EngineStop();
+    EXPECT_TRUE(DbStatus.ok);
+    EXPECT_TRUE(OpenTableList().empty());
+    EXPECT_EQ(FileBytes(dir / "SONG.DAT")[20], 0);
+    EngineStart(kMinimumHeapPagesFlag + 20000, 0);
+}
+
+}  // namespace

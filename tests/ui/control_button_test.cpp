@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "control_fixture.h"
+#include "ui/button.h"
+#include "ui/cluster.h"
+#include "ui/input_line.h"
+
+namespace ui::testing {
+namespace {
+
+constexpr uint16_t cmFind = 300;
+constexpr uint16_t cmEdit = 301;
+
+// A dialog at (10, 2) on the desktop, screen origin (10, 3): an input line,
+// a check box and two buttons.
+class ButtonTest : public ControlTest {
+  protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        dialog = DialogOpen(Rect(10, 2, 60, 14));
+        line = dialog->Insert(std::make_unique<InputLine>(Rect(2, 2, 22, 3), 20));
+        boxes = dialog->Insert(
+            std::make_unique<CheckBoxes>(Rect(2, 4, 20, 5), std::vector<std::string>{"Laser"}));
+        find = dialog->Insert(std::make_unique<Button>(Rect(2, 8, 12, 10), "~F~ind", cmFind));
+        edit = dialog->Insert(std::make_unique<Button>(Rect(14, 8, 24, 10), "~E~dit", cmEdit));
+        Pump();
+    }
+    // Screen cell of a point of the dialog.
+    static int X(int x) { return 10 + x; }
+    static int Y(int y) { return 3 + y; }
+
+    RecordingDialog* dialog = nullptr;
+    InputLine* line = nullptr;
+    CheckBoxes* boxes = nullptr;
+    Button* find = nullptr;
+    Button* edit = nullptr;
+};
+
+TEST_F(ButtonTest, AltLetterPressesWithoutMovingTheFocus) {
+    ASSERT_TRUE(line->Focused());
+    Key(keys::Alt('e'));
+    Pump();
+    EXPECT_EQ(dialog->commands, std::vector<uint16_t>{cmEdit});
+    EXPECT_TRUE(line->Focused());
+    EXPECT_EQ(line->Text(), "");
+}
+
+TEST_F(ButtonTest, PlainLetterPressesOnlyWhenTheFocusIsNotOnALine) {
+    Type("fe");
+    Pump();
+    EXPECT_TRUE(dialog->commands.empty());
+    EXPECT_EQ(line->Text(), "fe");
+    boxes->Focus();
+    Type("f");
+    Pump();
+    EXPECT_EQ(dialog->commands, std::vector<uint16_t>{cmFind});
+    EXPECT_TRUE(boxes->Focused());
+}
+
+TEST_F(ButtonTest, EnterAndSpacePressTheFocusedButton) {
+    for (uint16_t k : {keys::enter, keys::space}) {
+        dialog->commands.clear();
+        edit->Focus();
+        Key(k);
+        Pump();
+        EXPECT_EQ(dialog->commands, std::vector<uint16_t>{cmEdit}) << "key " << k;
+    }
+    // Without the focus neither key presses it.
+    dialog->commands.clear();
+    line->Focus();
+    Key(keys::space);
+    Key(keys::enter);
+    Pump();
+    EXPECT_TRUE(dialog->commands.empty());
+}
+
+TEST_F(ButtonTest, ClickFocusesThenPressesOnRelease) {
+    term.ClickPush(X(5), Y(8));
+    Pump();
+    EXPECT_EQ(dialog->commands, std::vector<uint16_t>{cmFind});
+    EXPECT_TRUE(find->Focused());
+}
+
+TEST_F(ButtonTest, ReleaseOutsideDoesNotPress) {
+    term.DragPush(X(5), Y(8), X(5), Y(12));
+    Pump();
+    EXPECT_TRUE(dialog->commands.empty());
+    EXPECT_FALSE(find->Down());
+}
+
+TEST_F(ButtonTest, HeldButtonIsDrawnPushedIn) {
+    const std::string up = Row(Y(8), X(2), 10);
+    term.MousePush(platform::MouseAction::press, X(5), Y(8), mouseLeft, mouseLeft);
+    term.MousePush(platform::MouseAction::move, X(6), Y(8), mouseLeft, 0);
+    std::string held;
+    term.StepPush([&] { held = Row(Y(8), X(2), 10); });
+    term.MousePush(platform::MouseAction::release, X(6), Y(8), 0, mouseLeft);
+    Pump();
+    EXPECT_EQ(up, "   Find  \xDC");
+    // Pushed in: the title one column to the right, no shadow beside it.
+    EXPECT_EQ(held, "    Find  ");
+    EXPECT_EQ(Row(Y(8), X(2), 10), up);
+    EXPECT_EQ(dialog->commands, std::vector<uint16_t>{cmFind});
+}
+
+TEST_F(ButtonTest, RightButtonDoesNotPress) {
+    term.ClickPush(X(5), Y(8), mouseRight);
+    Pump();
+    EXPECT_TRUE(dialog->commands.empty());
+}
+
+TEST_F(ButtonTest, DisabledCommandDisablesTheButton) {
+    app->CommandDisable(cmEdit);
+    Key(keys::Alt('e'));
+    term.ClickPush(X(16), Y(8));
+    Pump();
+    EXPECT_TRUE(edit->StateHas(stateDisabled));
+    EXPECT_TRUE(dialog->commands.empty());
+    EXPECT_TRUE(line->Focused());
+    EXPECT_EQ(Attr(X(20), Y(8)), PaletteEntry(32 + DialogColour::buttonDisabled - 1));
+    app->CommandEnable(cmEdit);
+    Key(keys::Alt('e'));
+    Pump();
+    EXPECT_EQ(dialog->commands, std::vector<uint16_t>{cmEdit});
+}
+
+TEST_F(ButtonTest, PressIsAnnouncedToTheWindowBeforeTheCommand) {
+    // A view beside the buttons hears of the press while the command is still to come.
+    struct Listener : View {
+        Listener(RecordingDialog* d) : View(Rect(0, 0, 1, 1)), dialog(d) {}
+        RecordingDialog* dialog;
+        std::vector<size_t> commandsSeen;
+        void HandleEvent(Event& ev) override {
+            if (ev.IsBroadcast(cmButtonPressNotice))
+                commandsSeen.push_back(dialog->commands.size());
+        }
+    };
+    auto* listener = dialog->Insert(std::make_unique<Listener>(dialog));
+    Key(keys::Alt('f'));
+    Pump();
+    EXPECT_EQ(listener->commandsSeen, std::vector<size_t>{0});
+    EXPECT_EQ(dialog->commands, std::vector<uint16_t>{cmFind});
+}
+
+}  // namespace
+}  // namespace ui::testing

@@ -1,0 +1,93 @@
+#include "ui/screen_mode.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/ui/support/ui_harness.h"
+#include "ui/menu_bar.h"
+#include "ui/status_line.h"
+
+namespace ui {
+namespace {
+
+using Size = std::pair<int, int>;
+
+TEST(ScreenModeTest, ValidModeWords) {
+    struct Case {
+        uint16_t mode;
+        bool valid;
+        int rows;
+    } cases[] = {{0x0003, true, 25}, {0x0103, true, 50},  {0x0002, true, 25},  {0x0107, true, 50},
+                 {0x0007, true, 25}, {0x0001, false, 25}, {0x0203, false, 25}, {0x0000, false, 25}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(ScreenModeValid(c.mode), c.valid) << c.mode;
+        EXPECT_EQ(ScreenModeRows(c.mode), c.rows) << c.mode;
+    }
+}
+
+TEST(ScreenModeTest, ToggleResizesTheApplicationAndItsBars) {
+    uitest::UiHarness ui(80, 25);
+    Application& app = *ui.app;
+    ASSERT_EQ(app.ScreenMode(), 0x0003);
+    {
+        ScreenModeSwitch screen(app);
+        screen.Toggle();
+        ui.Pump();
+        EXPECT_EQ(app.ScreenMode(), 0x0103);
+        EXPECT_EQ(ui.terminal.SizeRequests().back(), (Size{80, 50}));
+        EXPECT_EQ(app.Size(), (Point{80, 50}));
+        EXPECT_EQ(app.DesktopGet()->Bounds(), Rect(0, 1, 80, 49));
+        EXPECT_EQ(app.StatusLineGet()->Bounds(), Rect(0, 49, 80, 50));
+        EXPECT_EQ(app.MenuBarGet()->Bounds().Width(), 80);
+        EXPECT_NE(ui.Row(49).find("Exit"), std::string::npos);
+
+        screen.Toggle();
+        ui.Pump();
+        EXPECT_EQ(app.ScreenMode(), 0x0003);
+        EXPECT_EQ(app.Size(), (Point{80, 25}));
+        EXPECT_EQ(app.StatusLineGet()->Bounds(), Rect(0, 24, 80, 25));
+
+        screen.Toggle();
+        ui.Pump();
+        ASSERT_EQ(app.Size(), (Point{80, 50}));
+    }
+    // The switch goes at program end and asks for the terminal's own size.
+    EXPECT_EQ(ui.terminal.SizeRequests().back(), (Size{80, 25}));
+}
+
+TEST(ScreenModeTest, TheWidthIsKeptAndARefusedRequestIsFollowed) {
+    uitest::UiHarness ui(100, 30);
+    ScreenModeSwitch screen(*ui.app);
+    screen.Toggle();
+    ui.Pump();
+    EXPECT_EQ(ui.terminal.SizeRequests().back(), (Size{100, 50}));
+    EXPECT_EQ(ui.app->Size(), (Point{100, 50}));
+
+    ui.terminal.SizeRequestsAllow(false);
+    screen.Toggle();
+    ui.Pump();
+    // The mode word changes; the screen stays as large as the terminal is.
+    EXPECT_EQ(ui.app->ScreenMode(), 0x0003);
+    EXPECT_EQ(ui.app->Size(), (Point{100, 50}));
+}
+
+TEST(ScreenModeTest, ColoursInUseAreKeptAndBadWordsRefused) {
+    uitest::UiHarness ui(80, 25);
+    ScreenModeSwitch screen(*ui.app);
+    ui.app->PaletteInUse()[0] = 0x4E;  // desktop entry, as loaded from settings
+    EXPECT_TRUE(screen.Change(0x0107));
+    EXPECT_EQ(ui.app->ScreenMode(), 0x0107);
+    EXPECT_EQ(ui.app->PaletteInUse()[0], 0x4E);
+    EXPECT_FALSE(screen.Change(0x0005));
+    EXPECT_EQ(ui.app->ScreenMode(), 0x0107);
+}
+
+TEST(ScreenModeTest, ATerminalResizeLeavesTheModeWord) {
+    uitest::UiHarness ui(80, 25);
+    ui.terminal.ResizePush(90, 50);
+    ui.Pump();
+    EXPECT_EQ(ui.app->Size(), (Point{90, 50}));
+    EXPECT_EQ(ui.app->ScreenMode(), 0x0003);
+}
+
+}  // namespace
+}  // namespace ui

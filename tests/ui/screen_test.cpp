@@ -1,0 +1,120 @@
+// The composed screen: changed cells only, full repaint, resizing, the
+// too-small notice, cursor placement and tones.
+#include <gtest/gtest.h>
+
+#include "tests/ui/support/ui_harness.h"
+#include "ui/menu_bar.h"
+#include "ui/status_line.h"
+#include "ui/window.h"
+
+using namespace ui;
+
+namespace {
+
+// Shows the last character typed at its top-left cell, with a cursor after it.
+struct Echo : View {
+    explicit Echo(const Rect& r) : View(r) {
+        options |= optSelectable;
+        CursorShow();
+        CursorSet(1, 0);
+    }
+    void Draw(DrawContext& dc) override {
+        dc.Fill(Extent(), ' ', 0x1F);
+        dc.Put(0, 0, last, 0x1F);
+    }
+    void HandleEvent(Event& ev) override {
+        View::HandleEvent(ev);
+        if (ev.kind == EventKind::keyPress && keys::IsCharacter(ev.key.code)) {
+            last = ev.key.charCode;
+            ev.Consume(this);
+        }
+    }
+    uint8_t last = '.';
+};
+
+TEST(Screen, AKeystrokeSendsOnlyTheCellsThatChanged) {
+    uitest::UiHarness h;
+    auto w = std::make_unique<Window>(Rect(5, 3, 40, 12), "Echo");
+    w->Insert(std::make_unique<Echo>(Rect(2, 2, 20, 3)));
+    h.Desktop().Insert(std::move(w));
+    h.Draw();
+    EXPECT_EQ(h.terminal.CellsWritten(), 80u * 25u);  // the first flush sends everything
+    h.terminal.CellsWrittenReset();
+    h.Text("x").Pump();
+    EXPECT_EQ(h.terminal.CellsWritten(), 1u);
+    // Window at desktop (5, 3), screen (5, 4); the view 2 cells in and down.
+    EXPECT_EQ(h.terminal.CellAt(7, 6).ch, 'x');
+    h.terminal.CellsWrittenReset();
+    h.Text("x").Pump();
+    EXPECT_EQ(h.terminal.CellsWritten(), 0u);
+    // The cursor is after the character, in the focused view.
+    EXPECT_EQ(h.terminal.CursorColumn(), 8);
+    EXPECT_EQ(h.terminal.CursorRow(), 6);
+    EXPECT_EQ(h.terminal.CursorShapeGet(), platform::CursorShape::underline);
+}
+
+TEST(Screen, FullRepaintSendsEveryCellAndCtrlLAsksForIt) {
+    uitest::UiHarness h;
+    h.Draw();
+    h.terminal.CellsWrittenReset();
+    h.app->RepaintAll();
+    EXPECT_EQ(h.terminal.CellsWritten(), 80u * 25u);
+    EXPECT_EQ(h.terminal.RepaintCount(), 1);
+    h.terminal.CellsWrittenReset();
+    h.Key(keys::Ctrl('L')).Pump();
+    EXPECT_EQ(h.terminal.RepaintCount(), 2);
+    EXPECT_EQ(h.terminal.CellsWritten(), 80u * 25u);
+}
+
+TEST(Screen, ResizeMovesTheBarsAndGrowsTheDesktop) {
+    uitest::UiHarness h;
+    h.terminal.ResizePush(100, 30);
+    h.Pump();
+    EXPECT_EQ(h.app->Bounds(), Rect(0, 0, 100, 30));
+    EXPECT_EQ(h.Desktop().Bounds(), Rect(0, 1, 100, 29));
+    EXPECT_EQ(h.app->StatusLineGet()->Bounds(), Rect(0, 29, 100, 30));
+    EXPECT_EQ(h.app->MenuBarGet()->Bounds(), Rect(0, 0, 100, 1));
+    EXPECT_NE(h.Row(29).find("Exit"), std::string::npos);
+}
+
+TEST(Screen, TooSmallShowsANoticeIgnoresKeysAndResumesWhenResized) {
+    uitest::UiHarness h;
+    h.terminal.ResizePush(60, 20);
+    h.Text("q");
+    h.Pump();
+    EXPECT_TRUE(h.app->TooSmall());
+    int col = -1, row = -1;
+    ASSERT_TRUE(h.terminal.TextFind("The terminal is too small.", &col, &row)) << h.Screen();
+    EXPECT_EQ(col, (60 - 26) / 2);
+    EXPECT_EQ(row, 9);
+    h.terminal.ResizePush(80, 24);
+    h.Pump();
+    EXPECT_FALSE(h.app->TooSmall());
+    EXPECT_FALSE(h.Shows("too small"));
+    EXPECT_NE(h.Row(23).find("Exit"), std::string::npos);
+    EXPECT_EQ(h.Desktop().Bounds(), Rect(0, 1, 80, 23));
+}
+
+TEST(Screen, UntypableCharacterIsRefusedWithATone) {
+    uitest::UiHarness h;
+    auto* echo = h.Desktop().Insert(std::make_unique<Echo>(Rect(0, 0, 10, 1)));
+    h.terminal.UnicodePush(U'\u20AC');  // the euro sign is not in code page 437
+    h.terminal.UnicodePush(U'\u00E9');  // e acute is (byte 0x82)
+    h.Pump();
+    EXPECT_EQ(h.terminal.Tones(), (std::vector<platform::RecordedTone>{{220, 200}}));
+    EXPECT_EQ(echo->last, 0x82);
+}
+
+TEST(Screen, CoveredCursorIsHidden) {
+    uitest::UiHarness h;
+    auto* echo = h.Desktop().Insert(std::make_unique<Echo>(Rect(0, 0, 10, 1)));
+    h.Draw();
+    EXPECT_EQ(h.terminal.CursorShapeGet(), platform::CursorShape::underline);
+    // A view drawn over the cursor's cell without taking the focus.
+    h.Desktop().Insert(std::make_unique<View>(Rect(0, 0, 5, 1)));
+    ASSERT_TRUE(echo->Focused());
+    h.Draw();
+    EXPECT_EQ(h.terminal.CursorShapeGet(), platform::CursorShape::hidden);
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// cadenzo-tool rebuild: both tables rebuilt from their data files as the
+// program's rebuild command does, judged by whether they open again.
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "engine/files/db_file.h"
+#include "engine/status.h"
+#include "engine/tables/record_ops.h"
+#include "engine/tables/table_names.h"
+#include "tools/cadenzo_tool/engine_session.h"
+#include "tools/cadenzo_tool/record_words.h"
+#include "tools/cadenzo_tool/tool_commands.h"
+
+namespace {
+
+struct FileStamp {
+    bool exists = false;
+    timespec modified{};
+    off_t size = 0;
+    ino_t inode = 0;
+    bool operator==(const FileStamp& o) const {
+        return exists == o.exists && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec && size == o.size && inode == o.inode;
+    }
+};
+
+FileStamp Stamp(const std::string& path) {
+    FileStamp s;
+    struct stat st;
+    if (stat(FileResolveName(path, false).c_str(), &st) != 0) return s;
+    s.exists = true;
+    s.modified = st.st_mtim;
+    s.size = st.st_size;
+    s.inode = st.st_ino;
+    return s;
+}
+
+// The removed records listed in a duplicates message file: per record the
+// lines "Key ...", "with Number k duplicate!", "Dump follows" and the record.
+void DuplicatesReport(const std::string& path, const CatalogTableDefinition& def) {
+    std::ifstream in(FileResolveName(path, false), std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    std::string text = buffer.str();
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t keyEnd = text.find("\r\n", at);
+        size_t numberEnd = keyEnd == std::string::npos ? keyEnd : text.find("\r\n", keyEnd + 2);
+        size_t dumpEnd =
+            numberEnd == std::string::npos ? numberEnd : text.find("\r\n", numberEnd + 2);
+        if (dumpEnd == std::string::npos || dumpEnd + 2 + def.recordLength > text.size()) break;
+        std::string number = text.substr(keyEnd + 2, numberEnd - keyEnd - 2);
+        const auto* record = reinterpret_cast<const std::uint8_t*>(text.data() + dumpEnd + 2);
+        std::string words = def.recordLength == songTableDefinition.recordLength
+                                ? SongWords(record)
+                                : AlbumWords(record);
+        std::cout << "  removed " << words << " (key " << number << ")\n";
+        at = dumpEnd + 2 + def.recordLength + 2;
+    }
+    std::cout << "  the removed records are kept in " << FileResolveName(path, false) << "\n";
+}
+
+}  // namespace
+
+int CommandRebuild(const ToolArgs&) {
+    EngineSession session;
+    if (!session.Start(std::cerr)) return exitFailure;
+    const CatalogTableDefinition* defs[] = {&songTableDefinition, &albumTableDefinition};
+    bool ok = true;
+    for (const auto* def : defs) {
+        std::string message = TableFileName(def->rebuildName, kMessageExtension);
+        FileStamp before = Stamp(message);
+        def->Rebuild();
+        if (!DbStatus.ok) {
+            std::cerr << "cadenzo-tool: rebuilding the " << def->openName
+                      << " table failed: " << CodeText() << "\n";
+            ok = false;
+        }
+        FileStamp after = Stamp(message);
+        if (after.exists && !(after == before)) {
+            std::cout << def->openName << " table: records repeating a name were removed:\n";
+            DuplicatesReport(message, *def);
+        }
+    }
+    // As in the program, the outcome is whether both tables open again.
+    for (const auto* def : defs) {
+        DbTable*& table = def == &songTableDefinition ? session.songs : session.albums;
+        if (!session.Open(*def, table, true, std::cerr)) {
+            ok = false;
+            continue;
+        }
+        std::int32_t count = RecordCount(table);
+        std::cout << def->openName << " table: " << (DbStatus.ok ? std::to_string(count) : "?")
+                  << " records\n";
+        if (!session.Close(table, std::cerr)) ok = false;
+    }
+    std::cout << (ok ? "Rebuild Successful\n" : "Rebuild Failed!\n");
+    return ok ? exitOk : exitFailure;
+}

@@ -1,0 +1,156 @@
+#include "tools/cadenzo_tool/engine_session.h"
+
+#include "engine/ems/ems_store.h"
+#include "engine/engine_start.h"
+#include "engine/status.h"
+#include "engine/tables/table_lifecycle.h"
+
+std::string CodeMeaning(std::uint16_t code) {
+    if (code > 9500 && code < 9900)
+        return "I/O error " + std::to_string(code - 9500) + " on the duplicates message file";
+    switch (code) {
+        case 0:
+            return "no error";
+        case 9900:
+            return "path not found";
+        case 9901:
+            return "too many open files";
+        case 9903:
+            return "file not found";
+        case 9904:
+            return "invalid file handle";
+        case 9905:
+            return "the table is in use by another program";
+        case 9908:
+            return "invalid access mode";
+        case 10000:
+            return "not enough memory for the page cache";
+        case 10001:
+            return "adding the record failed and was undone";
+        case 10002:
+            return "deleting the record failed and was undone";
+        case 10003:
+            return "adding the index entry failed and was undone";
+        case 10004:
+            return "removing the index entry failed and was undone";
+        case 10010:
+            return "the index file is missing or the data file was left in use: the table needs a "
+                   "rebuild";
+        case 10020:
+            return "record length below 21";
+        case 10030:
+            return "no memory for the key descriptors";
+        case 10050:
+            return "more than 5 keys";
+        case 10055:
+            return "key length outside 1 to 100";
+        case 10060:
+            return "the data file header declares more than 5 keys";
+        case 10070:
+            return "a read ended early (file too short or damaged)";
+        case 10075:
+            return "a write was cut short (disk full)";
+        case 10080:
+            return "the table is not open";
+        case 10090:
+            return "no memory for the table";
+        case 10100:
+            return "no memory to open the table";
+        case 10110:
+            return "drive not ready";
+        case 10120:
+            return "a key's page size gives a key length outside 1 to 100 (damaged index header)";
+        case 10121:
+            return "a key's page size does not fit the page layout (damaged index header)";
+        case 10125:
+            return "key longer than the key length";
+        case 10130:
+            return "record number 0";
+        case 10135:
+            return "record number 0";
+        case 10140:
+            return "system failure";
+        case 10160:
+            return "closing a file of the table failed";
+        case 10164:
+            return "key number out of range";
+        case 10170:
+            return "the free chain is damaged";
+        case 10180:
+            return "the journal is damaged or its rollback failed";
+        case 10190:
+            return "a value read from disk is out of range (damaged table)";
+        case 10200:
+            return "no entry with this key";
+        case 10210:
+            return "no entry at or after this key";
+        case 10220:
+            return "the entry to remove was not found";
+        case 10230:
+            return "the entry already exists (duplicate)";
+        case 10250:
+            return "no further entry";
+        case 10260:
+            return "no previous entry";
+        case 10270:
+            return "entry not found";
+        case 10410:
+            return "neither a data file nor a save file exists";
+        case 10411:
+            return "no memory for the record buffers";
+        case 10412:
+            return "record length of 65536 or more";
+        case 10413:
+            return "record length differs from the table's";
+        case 10445:
+            return "the table is not open";
+        case 10446:
+            return "an engine operation is already in progress";
+        case 10450:
+            return "the engine is already started";
+        case 10455:
+            return "the engine is not started";
+        default:
+            return "unknown code";
+    }
+}
+
+std::string CodeText() {
+    return "code " + std::to_string(DbStatus.code) + " (" + CodeMeaning(DbStatus.code) + ")";
+}
+
+bool EngineSession::Start(std::ostream& err) {
+    EmsStoreFatalExitCodeSet(1);
+    EmsStoreStart();
+    EngineStart(kMinimumHeapPagesFlag + 20000, 300);
+    if (!DbStatus.ok) {
+        err << "cadenzo-tool: cannot start the database engine: " << CodeText() << "\n";
+        return false;
+    }
+    started_ = true;
+    return true;
+}
+
+bool EngineSession::Open(const CatalogTableDefinition& definition, DbTable*& table, bool journaled,
+                         std::ostream& err) {
+    TableOpen(table, definition.openName, journaled);
+    if (DbStatus.ok) return true;
+    err << "cadenzo-tool: cannot open the " << definition.openName << " table: " << CodeText()
+        << "\n";
+    table = nullptr;
+    return false;
+}
+
+bool EngineSession::Close(DbTable*& table, std::ostream& err) {
+    if (table == nullptr) return true;
+    TableClose(table);
+    if (DbStatus.ok) return true;
+    err << "cadenzo-tool: closing a table failed: " << CodeText() << "\n";
+    return false;
+}
+
+EngineSession::~EngineSession() {
+    if (songs != nullptr) TableClose(songs);
+    if (albums != nullptr) TableClose(albums);
+    if (started_) EngineStop();
+}

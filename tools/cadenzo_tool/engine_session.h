@@ -1,0 +1,39 @@
+// The tool's use of the engine: starting it as the program does (the
+// expanded-memory store first, then EngineStart(2^30 + 20000, 300)), opening
+// the two tables by their plain names, and saying what an engine code means.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "catalog/records/table_definitions.h"
+#include "engine/tables/db_table.h"
+
+// Words for an engine code.
+std::string CodeMeaning(std::uint16_t code);
+// "code N (meaning)" for the current DbStatus.
+std::string CodeText();
+
+class EngineSession {
+  public:
+    EngineSession() = default;
+    ~EngineSession();
+    EngineSession(const EngineSession&) = delete;
+    EngineSession& operator=(const EngineSession&) = delete;
+
+    // Starts the engine; false with a message on `err` when it cannot.
+    bool Start(std::ostream& err);
+    // Opens a table (journaled as the program opens it, or without journal);
+    // false with a message when it fails.
+    bool Open(const CatalogTableDefinition& definition, DbTable*& table, bool journaled,
+              std::ostream& err);
+    // Closes a table; false with a message when the close fails.
+    bool Close(DbTable*& table, std::ostream& err);
+
+    DbTable* songs = nullptr;
+    DbTable* albums = nullptr;
+
+  private:
+    bool started_ = false;
+};

@@ -1,0 +1,29 @@
+// The subcommands of cadenzo-tool. Each works on the tables in the current
+// directory, writes its results to standard output and its complaints to
+// standard error, and returns the tool's exit code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ToolArgs {
+    std::vector<std::string> operands;  // after the subcommand
+    bool force = false;
+    bool bulk = false;
+    std::string output;  // -o FILE
+};
+
+// Exit codes shared by the subcommands.
+constexpr int exitOk = 0;
+constexpr int exitFailure = 1;
+constexpr int exitUsage = 2;
+
+int CommandCreate(const ToolArgs& args);
+int CommandInfo(const ToolArgs& args);
+int CommandCheck(const ToolArgs& args);
+int CommandImport(const ToolArgs& args);
+int CommandExport(const ToolArgs& args);
+int CommandRebuild(const ToolArgs& args);
+
+// The whole tool: options, --dir, --help and the subcommand.
+int ToolMain(int argc, char** argv);

@@ -1,0 +1,327 @@
+// The application: event fetching, the main loop, composing the screen.
+#include "ui/application.h"
+
+#include <algorithm>
+
+#include "ui/desktop.h"
+#include "ui/menu_bar.h"
+#include "ui/status_line.h"
+
+namespace ui {
+
+namespace {
+Application* current = nullptr;
+constexpr uint32_t doubleClickMs = 400;
+
+uint16_t ModeFromColours(int colours) {
+    if (colours >= 8) return screenModeColour;
+    if (colours > 0) return screenModeBlackWhite;
+    return screenModeMonochrome;
+}
+
+PaletteMode PaletteModeFor(uint16_t mode) {
+    switch (mode & 0xFF) {
+        case screenModeMonochrome:
+            return PaletteMode::monochrome;
+        case screenModeBlackWhite:
+            return PaletteMode::blackWhite;
+        default:
+            return PaletteMode::colour;
+    }
+}
+}  // namespace
+
+Application::Application(platform::TerminalBackend& terminal)
+    : Group(Rect(0, 0, std::max(terminal.Columns(), minimumColumns),
+                 std::max(terminal.Rows(), minimumRows))),
+      terminal_(terminal),
+      screen_(terminal.Columns(), terminal.Rows()),
+      screenMode_(ModeFromColours(terminal.ColourCount())) {
+    previous_ = current;
+    current = this;
+    palette_ = StandardPalette(PaletteModeFor(screenMode_));
+    state |= stateSelected | stateFocused | stateActive;
+    tooSmall_ = terminal.Columns() < minimumColumns || terminal.Rows() < minimumRows;
+}
+
+Application::~Application() {
+    graveyard_.clear();
+    ChildrenDestroy();
+    if (current == this) current = previous_;
+}
+
+Application* Application::Current() {
+    return current;
+}
+
+void Application::ViewsCreate() {
+    const Rect r = Extent();
+    if (auto d = DesktopCreate(r)) desktop_ = Insert(std::move(d));
+    if (auto s = StatusLineCreate(r)) statusLine_ = Insert(std::move(s));
+    if (auto m = MenuBarCreate(r)) menuBar_ = Insert(std::move(m));
+}
+
+std::unique_ptr<Desktop> Application::DesktopCreate(const Rect& extent) {
+    return std::make_unique<Desktop>(Rect(0, 1, extent.b.x, extent.b.y - 1));
+}
+
+std::unique_ptr<StatusLine> Application::StatusLineCreate(const Rect& extent) {
+    std::vector<StatusDef> defs{
+        StatusDef{0, 0xFFFF, {StatusItem{"~Alt+X~ Exit", keys::Alt('X'), cmQuit}}}};
+    return std::make_unique<StatusLine>(Rect(0, extent.b.y - 1, extent.b.x, extent.b.y),
+                                        std::move(defs));
+}
+
+std::unique_ptr<MenuBar> Application::MenuBarCreate(const Rect& extent) {
+    return std::make_unique<MenuBar>(Rect(0, 0, extent.b.x, 1), std::vector<MenuItem>{});
+}
+
+uint16_t Application::Run() {
+    StateSet(stateModal, true);
+    const uint16_t result = Execute();
+    StateSet(stateModal, false);
+    return result;
+}
+
+void Application::EventPut(const Event& ev) {
+    pending_.push_back(ev);
+}
+
+void Application::EventsPump() {
+    LoopScope scope(*this);
+    while (!pending_.empty() || terminal_.InputPending()) {
+        Event ev;
+        EventGet(ev);
+        if (!ev.Empty()) HandleEvent(ev);
+    }
+    GraveyardSweep();
+    Redraw();
+}
+
+bool Application::InputTranslate(const platform::TerminalInput& in, Event& ev) {
+    using platform::InputKind;
+    using platform::MouseAction;
+    switch (in.kind) {
+        case InputKind::none:
+            return false;
+        case InputKind::resize:
+            SizeFollow();
+            return false;
+        case InputKind::refused:
+            Tone(220, 200);
+            return false;
+        case InputKind::key:
+            if (tooSmall_) return false;
+            ev = Event::Key(in.key, in.charCode);
+            return true;
+        case InputKind::mouse:
+            break;
+    }
+    if (tooSmall_) return false;
+    ev = Event{};
+    ev.mouse.where = {in.x, in.y};
+    ev.mouse.buttons = in.buttons;
+    ev.mouse.changed = in.changed;
+    switch (in.action) {
+        case MouseAction::press: {
+            ev.kind = EventKind::mousePress;
+            const bool quick = in.timeMs - lastPressMs_ <= doubleClickMs;
+            ev.mouse.doubleClick =
+                quick && lastPressAt_ == ev.mouse.where && lastPressButton_ == in.changed;
+            // A third quick press starts a new pair.
+            lastPressMs_ = ev.mouse.doubleClick ? 0 : in.timeMs;
+            lastPressAt_ = ev.mouse.where;
+            lastPressButton_ = in.changed;
+            if (ev.mouse.doubleClick) lastPressAt_ = {-1, -1};
+            break;
+        }
+        case MouseAction::release:
+            ev.kind = EventKind::mouseRelease;
+            break;
+        case MouseAction::move:
+            ev.kind = in.buttons ? EventKind::mouseDrag : EventKind::mouseMove;
+            break;
+        case MouseAction::wheelUp:
+        case MouseAction::wheelDown:
+            ev.kind = EventKind::mouseWheel;
+            ev.mouse.wheel = in.action == MouseAction::wheelUp ? -1 : 1;
+            break;
+    }
+    buttonsHeld_ = in.buttons;
+    return true;
+}
+
+void Application::EventGet(Event& ev) {
+    ev = Event{};
+    if (!pending_.empty()) {
+        ev = pending_.front();
+        pending_.pop_front();
+    } else {
+        GraveyardSweep();
+        if (desktop_) desktop_->WindowCommandsUpdate();
+        if (commandsChanged_) {
+            commandsChanged_ = false;
+            Broadcast(cmCommandsChanged);
+        }
+        if (!terminal_.InputPending()) Idle();
+        if (!pending_.empty()) {
+            ev = pending_.front();
+            pending_.pop_front();
+        } else {
+            Redraw();
+            if (!InputTranslate(terminal_.InputWait(-1), ev)) {
+                ev = Event{};
+                return;
+            }
+        }
+    }
+    if (ev.kind == EventKind::keyPress) {
+        if (ev.key.code == keys::Ctrl('L')) {
+            RepaintAll();
+            ev = Event{};
+            return;
+        }
+        if (statusLine_) {
+            if (uint16_t cmd = statusLine_->CommandForKey(ev.key.code)) ev = Event::Command(cmd);
+        }
+    }
+    if (ev.kind == EventKind::command && !CommandIsEnabled(ev.message.command)) ev = Event{};
+}
+
+void Application::HandleEvent(Event& ev) {
+    if (ev.kind == EventKind::keyPress && keys::IsAlt(ev.key.code)) {
+        const char c = keys::AltLetter(ev.key.code);
+        if (c >= '1' && c <= '9' && desktop_ && desktop_->WindowSelectNumber(c - '0')) {
+            ev.Consume(this);
+            return;
+        }
+    }
+    Group::HandleEvent(ev);
+    if (ev.IsCommand(cmQuit)) {
+        ev.Consume(this);
+        if (Valid(cmQuit)) EndModal(cmQuit);
+    }
+}
+
+PaletteMode Application::PaletteModeGet() const {
+    return PaletteModeFor(screenMode_);
+}
+
+void Application::ScreenModeSet(uint16_t mode) {
+    const bool kindChanged = (mode & 0xFF) != (screenMode_ & 0xFF);
+    screenMode_ = mode;
+    if (kindChanged) palette_ = StandardPalette(PaletteModeFor(mode));
+    DrawView();
+}
+
+uint16_t Application::HelpContextGet() const {
+    // A menu runs its own loop without taking the focus: its highlighted
+    // entry speaks first.
+    if (View* top = ModalTop(); top && top != this && !top->Focused()) {
+        if (uint16_t c = top->HelpContextGet()) return c;
+    }
+    return Group::HelpContextGet();
+}
+
+void Application::CommandsEnable(const CommandSet& commands) {
+    disabled_.Remove(commands);
+    commandsChanged_ = true;
+}
+
+void Application::CommandsDisable(const CommandSet& commands) {
+    disabled_.Add(commands);
+    commandsChanged_ = true;
+}
+
+void Application::TooSmallDraw() {
+    screen_.Clear(Cell{' ', 0x07});
+    const std::string lines[] = {"The terminal is too small.",
+                                 "Please make it at least 80 columns by 24 rows."};
+    const int rows = screen_.Rows(), cols = screen_.Columns();
+    for (int i = 0; i < 2; ++i) {
+        const int y = rows / 2 - 1 + i;
+        if (y < 0 || y >= rows) continue;
+        const int len = static_cast<int>(lines[i].size());
+        const int x0 = std::max(0, (cols - len) / 2);
+        for (int k = 0; k < len && x0 + k < cols; ++k)
+            screen_.At(x0 + k, y) = Cell{static_cast<uint8_t>(lines[i][k]), 0x07};
+    }
+}
+
+void Application::ScreenCompose() {
+    if (tooSmall_) {
+        TooSmallDraw();
+        return;
+    }
+    screen_.Clear();
+    DrawContext dc(screen_, *this, {0, 0}, screen_.Extent());
+    Draw(dc);
+}
+
+void Application::CursorFind(Point& where, platform::CursorShape& shape) const {
+    where = {0, 0};
+    shape = platform::CursorShape::hidden;
+    if (tooSmall_) return;
+    const View* v = this;
+    while (auto* g = dynamic_cast<const Group*>(v)) {
+        if (!g->Current()) break;
+        v = g->Current();
+    }
+    if (!v->StateHas(stateCursorVisible) || !v->Focused() || !v->Extent().Contains(v->cursor))
+        return;
+    const Point p = v->ToGlobal(v->cursor);
+    if (!screen_.Extent().Contains(p) || screen_.OwnerAt(p.x, p.y) != v) return;
+    where = p;
+    shape = v->StateHas(stateCursorBlock) ? platform::CursorShape::block
+                                          : platform::CursorShape::underline;
+}
+
+void Application::Redraw() {
+    ScreenCompose();
+    Point where;
+    platform::CursorShape shape;
+    CursorFind(where, shape);
+    screen_.Flush(terminal_, where, shape);
+}
+
+void Application::RepaintAll() {
+    screen_.Invalidate(terminal_);
+    Redraw();
+}
+
+void Application::SizeFollow() {
+    const int cols = terminal_.Columns(), rows = terminal_.Rows();
+    tooSmall_ = cols < minimumColumns || rows < minimumRows;
+    if (cols != screen_.Columns() || rows != screen_.Rows()) screen_.Resize(cols, rows);
+    if (!tooSmall_ && (cols != Size().x || rows != Size().y)) BoundsChange(Rect(0, 0, cols, rows));
+    DrawView();
+}
+
+void Application::Suspend() {
+    terminal_.Suspend();
+}
+
+void Application::Resume() {
+    terminal_.Resume();
+    SizeFollow();
+    RepaintAll();
+}
+
+void Application::DestroyLater(std::unique_ptr<View> view) {
+    graveyard_.push_back({std::move(view), loopDepth_});
+}
+
+void Application::GraveyardSweep() {
+    std::vector<std::unique_ptr<View>> doomed;
+    for (auto it = graveyard_.begin(); it != graveyard_.end();) {
+        if (it->depth >= loopDepth_) {
+            doomed.push_back(std::move(it->view));
+            it = graveyard_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    doomed.clear();
+}
+
+}  // namespace ui

@@ -1,0 +1,166 @@
+// The application: the root group that owns the screen, the desktop, the
+// menu bar and the status line, fetches every event of every loop (nested
+// and menu loops included) through one overridable operation, keeps the
+// set of enabled commands and the application palette, and composes the
+// screen from its views before it waits for input.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "platform/terminal/terminal_backend.h"
+#include "ui/command_set.h"
+#include "ui/group.h"
+#include "ui/palette.h"
+#include "ui/screen.h"
+
+namespace ui {
+
+class Desktop;
+class MenuBar;
+class StatusLine;
+
+// Smallest terminal the program works in.
+inline constexpr int minimumColumns = 80;
+inline constexpr int minimumRows = 24;
+
+// Screen mode word: low byte 3 colour, 2 black and white, 7 monochrome;
+// bit 8 set for the 50-row screen.
+inline constexpr uint16_t screenModeColour = 3;
+inline constexpr uint16_t screenModeBlackWhite = 2;
+inline constexpr uint16_t screenModeMonochrome = 7;
+inline constexpr uint16_t screenModeFont8x8 = 0x0100;
+
+class Application : public Group {
+  public:
+    // The terminal stays the caller's; it must outlive the application.
+    explicit Application(platform::TerminalBackend& terminal);
+    ~Application() override;
+
+    // The one application of the run (the latest constructed).
+    static Application* Current();
+
+    // Create the desktop, the status line and the menu bar, in that order,
+    // through the creation operations, and insert them. Called by the
+    // constructor of the program's application class.
+    void ViewsCreate();
+    virtual std::unique_ptr<Desktop> DesktopCreate(const Rect& extent);
+    virtual std::unique_ptr<StatusLine> StatusLineCreate(const Rect& extent);
+    virtual std::unique_ptr<MenuBar> MenuBarCreate(const Rect& extent);
+    Desktop* DesktopGet() const { return desktop_; }
+    MenuBar* MenuBarGet() const { return menuBar_; }
+    StatusLine* StatusLineGet() const { return statusLine_; }
+
+    // The main loop: runs until quit is accepted (every window agreed to
+    // close). Returns the command that ended it.
+    virtual uint16_t Run();
+
+    // Fetch the next event. Every loop reads its events here. The default
+    // takes a queued event or waits for the terminal, turns status-line keys
+    // into their commands and drops commands that are disabled.
+    virtual void EventGet(Event& ev);
+    // Queue an event to be fetched next (after those already queued).
+    void EventPut(const Event& ev);
+    // Handle the events that are waiting, without blocking (tests, progress).
+    void EventsPump();
+
+    // Quit (asking every window), Alt+digit window selection, Ctrl+L repaint.
+    void HandleEvent(Event& ev) override;
+
+    // The palette in use, chosen from the screen mode.
+    PaletteSpan PaletteGet() const override { return palette_; }
+    AppPalette& PaletteInUse() { return palette_; }
+    PaletteMode PaletteModeGet() const;
+
+    // The innermost non-zero help context: of the innermost modal view's
+    // focused chain (a menu's highlighted entry while a menu is open), then
+    // of its owners.
+    uint16_t HelpContextGet() const override;
+
+    // Commands.
+    bool CommandIsEnabled(uint16_t command) const { return !disabled_.Has(command); }
+    void CommandsEnable(const CommandSet& commands);
+    void CommandsDisable(const CommandSet& commands);
+    void CommandEnable(uint16_t command) { CommandsEnable({command}); }
+    void CommandDisable(uint16_t command) { CommandsDisable({command}); }
+
+    // Screen. Redraw composes every view and sends the changed cells at once
+    // (progress boxes shown while no loop runs); RepaintAll sends every cell
+    // again (after a shell or a colour change).
+    void Redraw();
+    void RepaintAll();
+    Screen& ScreenGet() { return screen_; }
+    platform::TerminalBackend& Terminal() { return terminal_; }
+    // Follow the terminal's size: the application, desktop, menu bar and
+    // status line are resized by their grow modes. Below 80 by 24 a notice
+    // asks for a larger terminal until it grows.
+    void SizeFollow();
+    bool TooSmall() const { return tooSmall_; }
+    uint16_t ScreenMode() const { return screenMode_; }
+    // Set the mode word (the palette follows its low byte).
+    void ScreenModeSet(uint16_t mode);
+
+    // Hand the terminal back for a shell, and take it again (full repaint).
+    void Suspend();
+    void Resume();
+
+    // A tone on the speaker.
+    void Tone(int hz, int ms) { terminal_.Tone(hz, ms); }
+
+    // Framework internals: loops nest, and a view closed inside a loop is
+    // destroyed only when that loop fetches its next event.
+    class LoopScope {
+      public:
+        explicit LoopScope(Application& app) : app_(app) { ++app_.loopDepth_; }
+        ~LoopScope() { --app_.loopDepth_; }
+        LoopScope(const LoopScope&) = delete;
+        LoopScope& operator=(const LoopScope&) = delete;
+
+      private:
+        Application& app_;
+    };
+    void DestroyLater(std::unique_ptr<View> view);
+    void ModalPush(View* view) { modal_.push_back(view); }
+    void ModalPop() { modal_.pop_back(); }
+    View* ModalTop() const { return modal_.empty() ? nullptr : modal_.back(); }
+
+  protected:
+    // Called when no event is waiting, before the screen is drawn.
+    virtual void Idle() {}
+
+  private:
+    void ScreenCompose();
+    void TooSmallDraw();
+    void CursorFind(Point& where, platform::CursorShape& shape) const;
+    void GraveyardSweep();
+    bool InputTranslate(const platform::TerminalInput& in, Event& ev);
+
+    platform::TerminalBackend& terminal_;
+    Screen screen_;
+    AppPalette palette_;
+    uint16_t screenMode_ = screenModeColour;
+    Desktop* desktop_ = nullptr;
+    MenuBar* menuBar_ = nullptr;
+    StatusLine* statusLine_ = nullptr;
+    CommandSet disabled_;
+    bool commandsChanged_ = false;
+    std::deque<Event> pending_;
+    std::vector<View*> modal_;
+    struct Doomed {
+        std::unique_ptr<View> view;
+        int depth;
+    };
+    std::vector<Doomed> graveyard_;
+    int loopDepth_ = 0;
+    bool tooSmall_ = false;
+    // Double-click detection.
+    uint32_t lastPressMs_ = 0;
+    Point lastPressAt_{-1, -1};
+    uint8_t lastPressButton_ = 0;
+    uint8_t buttonsHeld_ = 0;
+    Application* previous_ = nullptr;
+};
+
+}  // namespace ui

@@ -1,0 +1,57 @@
+// A push button: a title with a ~X~ shortcut letter, a shadow, and a command
+// it issues when pressed. It is pressed by a click (press and release on it),
+// by Enter or Space while it has the focus, by Alt+letter anywhere in its
+// window and by the plain letter when the focused control leaves the key; a
+// default button is also pressed by Enter anywhere in its dialog. A press by
+// the letter leaves the focus where it is. Before the command goes out, the
+// button tells its window (so that history lists record their lines first).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ui/view.h"
+
+namespace ui {
+
+inline constexpr uint8_t buttonNormal = 0x00;
+inline constexpr uint8_t buttonDefault = 0x01;    // pressed by Enter in the dialog
+inline constexpr uint8_t buttonLeftJust = 0x02;   // title at the left instead of centred
+inline constexpr uint8_t buttonBroadcast = 0x04;  // the command goes to the window as a broadcast
+
+class Button : public View {
+  public:
+    Button(const Rect& bounds, std::string title, uint16_t command, uint8_t flags = buttonNormal);
+
+    const std::string& Title() const { return title_; }
+    uint16_t Command() const { return command_; }
+    bool IsDefault() const { return (flags_ & buttonDefault) != 0; }
+    char Shortcut() const { return shortcut_; }
+    // True while the button is drawn pushed in.
+    bool Down() const { return down_; }
+
+    // Tell the window, then issue the command.
+    virtual void Press();
+
+    void Draw(DrawContext& dc) override;
+    void HandleEvent(Event& ev) override;
+    // Normal, default, selected, disabled, shortcut (normal, default,
+    // selected), shadow.
+    PaletteSpan PaletteGet() const override;
+
+    // How long a press by the keyboard is shown, unless input arrives first.
+    static int pressShowMs;
+
+  private:
+    void KeyPress(Event& ev);
+    void MousePress(Event& ev);
+    void EnabledFollow();
+
+    std::string title_;
+    uint16_t command_;
+    uint8_t flags_;
+    char shortcut_;
+    bool down_ = false;
+};
+
+}  // namespace ui
