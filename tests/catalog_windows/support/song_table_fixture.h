@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,9 @@ struct IndexEntry {
     RecordNumber recordNumber = 0;
     std::string key;
     friend bool operator==(const IndexEntry&, const IndexEntry&) = default;
+    friend void PrintTo(const IndexEntry& e, std::ostream* os) {
+        *os << "{" << e.recordNumber << ", \"" << e.key << "\"}";
+    }
 };
 
 class SongTableTest : public ::testing::Test {
