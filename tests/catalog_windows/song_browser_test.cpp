@@ -10,6 +10,7 @@
 #include "engine/index/key_ops.h"
 #include "engine/status.h"
 #include "tests/catalog_windows/support/song_window_fixture.h"
+#include "tests/engine/support/fault_injection.h"
 #include "ui/input_line.h"
 
 namespace {
@@ -254,6 +255,43 @@ TEST_F(SongBrowserTest, EditCollidingWithAnotherSongChangesNothing) {
     LinesSet(*b, {"Help", "Beatles, The", "Help!"});
     Press(keys::Alt('N'));
     EXPECT_EQ(ShownName(b), "Wild Horses");
+}
+
+TEST_F(SongBrowserTest, AFailingDiskChangesNothingAndSaysSo) {
+    SongFoundDialog* b = Found("help");
+    const SongRecord kept = Stored(help);
+    const auto before1 = Entries(1), before2 = Entries(2), before3 = Entries(3);
+    InputLines(*b)[0]->TextSet("Help Me");
+    {
+        FaultInjector faults;
+        faults.FailFrom(FileCall::write, 1, EIO);
+        Key(keys::Alt('E'));
+        BoxExpect("Unable to update database!", keys::esc);
+        Key(keys::Alt('R'));
+        BoxExpect("Remove this record?", keys::Alt('Y'));
+        BoxExpect("Unable to update database!", keys::esc);
+        Pump();
+    }
+    EXPECT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(Stored(help), kept);
+    EXPECT_EQ(Count(), 4);
+    EXPECT_EQ(Entries(1), before1);
+    EXPECT_EQ(Entries(2), before2);
+    EXPECT_EQ(Entries(3), before3);
+    // The browser still holds its song and changes it once the disk works.
+    Press(keys::Alt('E'));
+    EXPECT_EQ(Stored(help).name.Text(), "Help Me");
+    EXPECT_EQ(boxes.size(), 3u);
+}
+
+TEST_F(SongBrowserTest, EscClosesTheBrowserAndCancelToo) {
+    for (uint16_t key : {uint16_t(keys::esc), keys::Alt('C')}) {
+        Found("angie");
+        ASSERT_NE(Browser(), nullptr);
+        Press(key);
+        EXPECT_EQ(Browser(), nullptr);
+    }
+    EXPECT_EQ(Count(), 4);
 }
 
 TEST_F(SongBrowserTest, ASongChangedInAnotherBrowserIsShownAsStoredAndLeftAlone) {

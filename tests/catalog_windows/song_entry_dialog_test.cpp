@@ -7,6 +7,8 @@
 #include "catalog/windows/find_song_dialog.h"
 #include "catalog/windows/required_input_line.h"
 #include "tests/catalog_windows/support/song_window_fixture.h"
+#include "tests/engine/support/fault_injection.h"
+#include "ui/button.h"
 #include "ui/history_list.h"
 
 namespace {
@@ -64,6 +66,39 @@ TEST_F(SongEntryTest, AButtonPressedByItsLetterTakesTheValueAsTyped) {
     Pump();
     ASSERT_EQ(Count(), 1);
     EXPECT_EQ(Stored(1).album.Text(), "The Album");
+}
+
+TEST_F(SongEntryTest, SaveByMouseTakesTheValuesAfterTheArticleRule) {
+    Fill("Hello", "Someone", "The Album");
+    ui::Button* save = nullptr;
+    for (ui::View* v : entry->CreationOrder())
+        if (auto* b = dynamic_cast<ui::Button*>(v); b && b->Command() == ui::cmOk) save = b;
+    ASSERT_NE(save, nullptr);
+    ClickOn(*save, 3, 0);
+    Pump();
+    ASSERT_EQ(Count(), 1);
+    EXPECT_EQ(Stored(1).album.Text(), "Album, The");
+    EXPECT_EQ(FocusedControl(), Line(0));
+}
+
+TEST_F(SongEntryTest, AFailingDiskKeepsTheTypedValuesAndSaysSo) {
+    Fill("Yesterday", "Beatles", "Help!");
+    {
+        FaultInjector faults;
+        faults.FailFrom(FileCall::write, 1, EIO);
+        Key(keys::Alt('S'));
+        BoxExpect("Unable to update database!", keys::esc);
+        Pump();
+    }
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(Tones(), 1u);
+    EXPECT_EQ(Count(), 0);
+    for (int k = 1; k <= 3; ++k) EXPECT_TRUE(Entries(k).empty());
+    EXPECT_EQ(Lines(*entry), SongFormData::Of(MakeSong("Yesterday", "Beatles", "Help!")));
+    // Once the disk works again the same values go in.
+    Key(keys::Alt('S'));
+    Pump();
+    EXPECT_EQ(Count(), 1);
 }
 
 TEST_F(SongEntryTest, AnEmptyFieldIsReportedOnceWithTheFocusOnIt) {
