@@ -13,8 +13,12 @@ function(cadenzo_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "CADENZO_SOURCE_DIR=${CMAKE_SOURCE_DIR};CADENZO_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+  # The tests find the source tree (fixtures) and the built programs through
+  # these variables; they are set by running each test under env, which also
+  # covers the discovery run.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "/usr/bin/env;CADENZO_SOURCE_DIR=${CMAKE_SOURCE_DIR};CADENZO_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # cadenzo_layer(NAME [DEPENDS lib...]): the static library of a layer, made of
