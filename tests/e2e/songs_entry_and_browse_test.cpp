@@ -27,7 +27,8 @@ std::string BinPath(const std::string& name) {
 }
 
 // Runs a command in `dir`; its exit status, and its standard output in `out`.
-int Run(const std::filesystem::path& dir, const std::string& command, std::string* out = nullptr) {
+int CommandRun(const std::filesystem::path& dir, const std::string& command,
+               std::string* out = nullptr) {
     std::string line = "cd '" + dir.string() + "' && " + command;
     FILE* pipe = popen(line.c_str(), "r");
     if (!pipe) return -1;
@@ -48,7 +49,7 @@ class SongsEndToEnd : public ::testing::Test {
             (std::filesystem::temp_directory_path() / "cadenzo-e2e-songs-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;
-        ASSERT_EQ(Run(dir, "'" + BinPath("cadenzo-tool") + "' create"), 0);
+        ASSERT_EQ(CommandRun(dir, "'" + BinPath("cadenzo-tool") + "' create"), 0);
     }
     void TearDown() override {
         if (session && session->Started() && !session->Ended()) {
@@ -102,7 +103,7 @@ TEST_F(SongsEndToEnd, TypeFindWalkAndRemove) {
     Start();
     auto& s = *session;
     s.Keys({"F2"});
-    ASSERT_TRUE(s.WaitFor("Song Entry")) << s.ScreenText();
+    ASSERT_TRUE(s.WaitFor("Save")) << s.ScreenText();  // the status line names "Song Entry" too
     // Leaving the Artist line moves the article behind the name.
     s.Type("Yesterday");
     s.Keys({"Tab"});
@@ -115,16 +116,17 @@ TEST_F(SongsEndToEnd, TypeFindWalkAndRemove) {
     SongType("Angie", "Rolling Stones", "Goats Head Soup");
     SongType("Yellow Submarine", "Beatles, The", "Revolver");
     s.Keys({"Escape"});
-    ASSERT_TRUE(s.WaitGone("Song Entry")) << s.ScreenText();
+    ASSERT_TRUE(s.WaitGone("Save")) << s.ScreenText();
     Quit();
 
     Start();
     auto& t = *session;
     t.Keys({"F3"});
-    ASSERT_TRUE(t.WaitFor("Find Song")) << t.ScreenText();
+    ASSERT_TRUE(t.WaitFor("Cancel")) << t.ScreenText();
     t.Type("yel");
     t.Keys({"M-f"});
-    ASSERT_TRUE(t.WaitFor("Song Found")) << t.ScreenText();
+    ASSERT_TRUE(t.WaitFor("Detail")) << t.ScreenText();
+    EXPECT_TRUE(t.WaitFor("Song Found"));
     ASSERT_TRUE(t.WaitFor("Yellow Submarine")) << t.ScreenText();
     t.Keys({"M-n"});
     ASSERT_TRUE(t.WaitFor("Yesterday")) << t.ScreenText();
@@ -167,10 +169,10 @@ TEST_F(SongsEndToEnd, TypeFindWalkAndRemove) {
     EXPECT_NE(status(3), 0) << "the removed song's slot is on the free chain";
 
     std::string report;
-    EXPECT_EQ(Run(dir, "'" + BinPath("cadenzo-tool") + "' check", &report), 0) << report;
+    EXPECT_EQ(CommandRun(dir, "'" + BinPath("cadenzo-tool") + "' check", &report), 0) << report;
     // In name order, as the name index holds them.
     std::string csv;
-    ASSERT_EQ(Run(dir, "'" + BinPath("cadenzo-tool") + "' export songs", &csv), 0);
+    ASSERT_EQ(CommandRun(dir, "'" + BinPath("cadenzo-tool") + "' export songs", &csv), 0);
     const size_t angie = csv.find("Angie,Rolling Stones,Goats Head Soup");
     const size_t yesterday = csv.find("Yesterday,\"Beatles, The\",Help!");
     EXPECT_NE(angie, std::string::npos) << csv;
