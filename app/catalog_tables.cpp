@@ -1,0 +1,4 @@
+#include "app/catalog_tables.h"
+
+DbTable* SongTable = nullptr;
+DbTable* AlbumTable = nullptr;

@@ -1,0 +1,31 @@
+#include "app/command_table.h"
+
+#include "app/app_commands.h"
+#include "app/utility_commands.h"
+
+namespace {
+
+// Handlers still to come: song windows (202, 203), album windows (204, 224),
+// reports (205 to 207), printer set-up (234).
+constexpr CommandEntry commandTable[] = {
+    {cmAbout, AboutBoxShow},       {cmFileInfo, FileInformationShow},
+    {cmSongEntry, nullptr},        {cmFindSong, nullptr},
+    {cmAlbumEntry, nullptr},       {cmSongList, nullptr},
+    {cmAlbumList, nullptr},        {cmAlbumDetail, nullptr},
+    {cmDosShell, DosShellCommand}, {cmScreenSize, ScreenSizeToggle},
+    {cmFindAlbum, nullptr},        {cmPrinterSetup, nullptr},
+    {cmSaveOptions, OptionsSave},  {cmRebuild, RebuildDatabases},
+    {cmColors, ColorsModify},
+};
+
+}  // namespace
+
+std::span<const CommandEntry> CommandTable() {
+    return commandTable;
+}
+
+CommandHandler CommandHandlerFind(std::uint16_t command) {
+    for (const CommandEntry& e : CommandTable())
+        if (e.command == command) return e.handler;
+    return nullptr;
+}
