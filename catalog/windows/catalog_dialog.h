@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "ui/desktop.h"
@@ -39,11 +38,3 @@ class CatalogDialog : public ui::Dialog {
 // Sends `probe` to the desktop's windows; the window that answers is brought
 // to the front and focused. Returns it, or null when none answered.
 ui::View* CatalogWindowRaise(ui::Desktop& desktop, uint16_t probe);
-
-// Inserts a new catalogue window into the desktop with its first field
-// selected, and returns it.
-template <class T>
-T* CatalogWindowInsert(ui::Desktop& desktop, std::unique_ptr<T> window, ui::View* firstField) {
-    if (firstField) firstField->Select();
-    return desktop.Insert(std::move(window));
-}
