@@ -95,6 +95,29 @@ TEST_F(BrowsePositionTest, RunningOffAnEndThenStartsFromTheOtherEnd) {
     }
 }
 
+TEST_F(BrowsePositionTest, AnIndexWithDuplicatesIsWalkedEntryByEntryAndWrapsToo) {
+    // Album order: Some Girls (miss), Soup (angie), Sticky Fingers (wild, brown
+    // by record number).
+    BrowsePosition p;
+    p.keyNumber = 3;
+    ASSERT_TRUE(PositionSearch(SongTable, p, SongKey(MakeSong("", "", "sticky"), 3)));
+    EXPECT_EQ(p.recordNumber, wild);
+    ASSERT_TRUE(PositionStep(SongTable, p, +1));
+    EXPECT_EQ(p.recordNumber, brown);
+    EXPECT_FALSE(PositionStep(SongTable, p, +1));
+    ASSERT_TRUE(PositionStep(SongTable, p, -1)) << DbStatus.code;
+    EXPECT_EQ(p.recordNumber, brown) << "from outside, backwards starts at the last entry";
+    ASSERT_TRUE(PositionStep(SongTable, p, -1));
+    EXPECT_EQ(p.recordNumber, wild);
+    ASSERT_TRUE(PositionStep(SongTable, p, -1));
+    EXPECT_EQ(p.recordNumber, angie);
+    ASSERT_TRUE(PositionStep(SongTable, p, -1));
+    EXPECT_EQ(p.recordNumber, miss);
+    EXPECT_FALSE(PositionStep(SongTable, p, -1));
+    ASSERT_TRUE(PositionStep(SongTable, p, +1));
+    EXPECT_EQ(p.recordNumber, miss) << "from outside, forwards starts at the first entry";
+}
+
 TEST_F(BrowsePositionTest, StepsFromAnEntryRemovedElsewhereReachItsNeighbours) {
     SongRecord stored;
     BrowsePosition forward = At("Brown Sugar");
