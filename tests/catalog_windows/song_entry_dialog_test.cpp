@@ -52,6 +52,7 @@ TEST_F(SongEntryTest, SaveStoresTheSongAfterTheArticleRuleAndEmptiesTheFields) {
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(Tones(), 0u);
     EXPECT_EQ(ui::HistoryEntries(110), std::vector<std::string>{"Yesterday"});
+    EXPECT_EQ(ui::HistoryEntries(111), std::vector<std::string>{"Beatles, The"});
 
     // The next song goes in the same way.
     Fill("Help", "Beatles", "Help!");
