@@ -1,6 +1,7 @@
 // The program's command numbers (200 and above) answered by the application,
 // and the help contexts it sets. The catalogue windows use 210 to 233 among
-// themselves; of those the application answers only the broadcast 223.
+// themselves (catalog/windows/catalog_commands.h); of those the application
+// answers only the broadcast 223, cmShowAlbumInfo.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,6 @@ inline constexpr std::uint16_t cmAlbumList = 206;
 inline constexpr std::uint16_t cmAlbumDetail = 207;
 inline constexpr std::uint16_t cmDosShell = 208;
 inline constexpr std::uint16_t cmScreenSize = 209;
-inline constexpr std::uint16_t cmShowAlbumInfo = 223;  // a broadcast
 inline constexpr std::uint16_t cmFindAlbum = 224;
 inline constexpr std::uint16_t cmPrinterSetup = 234;
 inline constexpr std::uint16_t cmSaveOptions = 235;

@@ -6,7 +6,6 @@
 
 #include "app/app_commands.h"
 #include "app/app_menus.h"
-#include "app/catalog_tables.h"
 #include "app/command_table.h"
 #include "app/commands_not_yet_built.h"
 #include "app/notices.h"
@@ -14,6 +13,8 @@
 #include "app/start_databases.h"
 #include "app/termination_signals.h"
 #include "app/version_line.h"
+#include "catalog/windows/catalog_commands.h"
+#include "catalog/windows/catalog_tables.h"
 #include "engine/engine_start.h"
 #include "engine/tables/table_lifecycle.h"
 #include "platform/terminal/key_codes.h"

@@ -8,6 +8,6 @@
 #include "ui/command_set.h"
 
 inline ui::CommandSet CommandsNotYetBuilt() {
-    return {cmSongEntry, cmFindSong,  cmAlbumEntry,  cmFindAlbum,
-            cmSongList,  cmAlbumList, cmAlbumDetail, cmPrinterSetup};
+    return {cmAlbumEntry,  cmFindAlbum,    cmSongList, cmAlbumList,
+            cmAlbumDetail, cmPrinterSetup, cmColors};
 }

@@ -4,9 +4,9 @@
 
 #include "app/app_commands.h"
 #include "app/catalog_app.h"
-#include "app/catalog_tables.h"
 #include "app/notices.h"
 #include "app/utility_commands.h"
+#include "catalog/windows/catalog_tables.h"
 #include "engine/tables/record_ops.h"
 #include "ui/desktop.h"
 #include "ui/message_box.h"

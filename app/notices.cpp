@@ -4,10 +4,6 @@
 #include "ui/commands.h"
 #include "ui/message_box.h"
 
-void ErrorBeep() {
-    if (ui::Application* app = ui::Application::Current()) app->Tone(220, 200);
-}
-
 std::string LinesJoin(const std::vector<std::string>& lines) {
     std::string text;
     for (size_t i = 0; i < lines.size(); ++i) {

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-// ErrorBeep: a 220 Hz tone for 200 ms.
-void ErrorBeep();
+#include "catalog/windows/error_beep.h"
 
 // The lines as one message text.
 std::string LinesJoin(const std::vector<std::string>& lines);

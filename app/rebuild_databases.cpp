@@ -4,10 +4,10 @@
 
 #include "app/app_commands.h"
 #include "app/catalog_app.h"
-#include "app/catalog_tables.h"
 #include "app/notices.h"
 #include "app/utility_commands.h"
 #include "catalog/records/table_definitions.h"
+#include "catalog/windows/catalog_tables.h"
 #include "engine/status.h"
 #include "engine/tables/table_lifecycle.h"
 #include "ui/desktop.h"

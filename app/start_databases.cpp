@@ -3,11 +3,11 @@
 #include <memory>
 
 #include "app/catalog_app.h"
-#include "app/catalog_tables.h"
 #include "app/notices.h"
 #include "app/table_problems.h"
 #include "app/utility_commands.h"
 #include "catalog/records/table_definitions.h"
+#include "catalog/windows/catalog_tables.h"
 #include "engine/engine_start.h"
 #include "engine/status.h"
 #include "ui/button.h"

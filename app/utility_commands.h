@@ -1,8 +1,12 @@
-// The small commands of the Program and Options menus.
+// The handlers of the program's commands: the catalogue windows it opens and
+// the small commands of the Program and Options menus.
 #pragma once
 
 class CatalogApp;
 
+// Commands 202 and 203: Song Entry and Find Song.
+void SongEntryCommand(CatalogApp& app);
+void FindSongCommand(CatalogApp& app);
 // Command 200: the About box.
 void AboutBoxShow(CatalogApp& app);
 // Command 201: the record counts of both tables.

@@ -111,3 +111,18 @@ TEST_F(HelpTest, WithoutAHelpFileATonedErrorBoxSaysSoUncentred) {
     Key(keys::F(10));
     AppRun();
 }
+
+TEST_F(HelpTest, F1WithTheSongEntryWindowFocusedShowsTopic23) {
+    HelpWrite({0, 23});
+    Key(keys::F(2));
+    Key(keys::F(1));
+    Step([&] {
+        ui::HelpWindow* help = HelpWindowFind(*app);
+        ASSERT_NE(help, nullptr) << Screen();
+        EXPECT_EQ(help->Viewer()->ContextShown(), 23);
+    });
+    Key(keys::esc);
+    Key(keys::esc);  // closes Song Entry
+    Key(keys::F(10));
+    AppRun();
+}

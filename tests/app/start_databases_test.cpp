@@ -10,7 +10,7 @@
 #include <iterator>
 #include <map>
 
-#include "app/catalog_tables.h"
+#include "catalog/windows/catalog_tables.h"
 #include "engine/tables/record_ops.h"
 #include "engine/tables/table_lifecycle.h"
 #include "platform/terminal/key_codes.h"

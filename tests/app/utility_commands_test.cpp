@@ -10,9 +10,9 @@
 #include <fstream>
 
 #include "app/app_commands.h"
-#include "app/catalog_tables.h"
 #include "app/dos_shell.h"
 #include "app/termination_signals.h"
+#include "catalog/windows/catalog_tables.h"
 #include "engine/tables/record_ops.h"
 #include "engine/tables/table_lifecycle.h"
 #include "platform/terminal/key_codes.h"

@@ -6,11 +6,11 @@
 #include <iterator>
 
 #include "app/app_commands.h"
-#include "app/catalog_tables.h"
 #include "app/termination_signals.h"
 #include "catalog/records/catalog_keys.h"
 #include "catalog/records/catalog_records.h"
 #include "catalog/records/table_definitions.h"
+#include "catalog/windows/catalog_tables.h"
 #include "engine/engine_start.h"
 #include "engine/index/key_ops.h"
 #include "engine/status.h"

@@ -1,4 +1,0 @@
-#include "app/catalog_tables.h"
-
-DbTable* SongTable = nullptr;
-DbTable* AlbumTable = nullptr;
