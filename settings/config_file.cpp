@@ -1,69 +1,32 @@
 #include "settings/config_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <vector>
+#include <optional>
 
 #include "settings/config_layout.h"
 #include "settings/printer_config.h"
+#include "ui/stream.h"
 
 namespace {
 
-// The name under which `name` exists in `directory`, compared without regard
-// to letter case; `name` itself when there is none.
-std::string NameInDirectory(const std::string& directory, const char* name) {
-    std::string found = name;
-    if (DIR* dir = opendir(directory.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            if (strcasecmp(entry->d_name, name) == 0) {
-                found = entry->d_name;
-                if (found == name) break;  // the exact spelling wins
-            }
-        }
-        closedir(dir);
-    }
-    return found;
+std::string PathIn(const std::string& directory, const char* name) {
+    return ui::PathCaseResolve(directory.empty() ? std::string(name) : directory + "/" + name);
 }
 
-std::string PathIn(const std::string& directory, const std::string& name) {
-    return directory.empty() ? name : directory + "/" + name;
-}
-
-// The whole file, or nothing when it cannot be opened or read.
-std::optional<std::vector<std::uint8_t>> FileRead(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t buffer[512];
-    for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        bytes.insert(bytes.end(), buffer, buffer + n);
-        if (bytes.size() > 64 * 1024) break;  // far more than any settings file
-    }
-    close(fd);
-    return bytes;
-}
-
-bool WriteAll(int fd, const std::uint8_t* bytes, size_t count) {
-    while (count > 0) {
-        ssize_t n = write(fd, bytes, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
+// The settings in the file, or nothing when it cannot be opened or read or
+// cannot be a file the program wrote.
+std::optional<ConfigImage> ConfigRead(const std::string& path) {
+    ui::FileStream stream(path, ui::FileStream::Mode::read);
+    if (!stream.ok()) return std::nullopt;
+    std::array<std::uint8_t, kConfigFileSize> bytes{};
+    stream.Read(bytes.data(), bytes.size());
+    const bool complete = stream.ok();
+    stream.Close();
+    if (!complete) return std::nullopt;  // shorter than 189 bytes
+    return ConfigDecode(bytes);
 }
 
 bool DirectorySync(const std::string& directory) {
@@ -78,13 +41,13 @@ bool DirectorySync(const std::string& directory) {
 // temporary file removed and the old file untouched.
 bool ConfigWrite(const std::string& directory,
                  const std::array<std::uint8_t, kConfigFileSize>& bytes) {
-    const std::string tempPath = PathIn(directory, NameInDirectory(directory, kConfigTempName));
-    const std::string finalPath = PathIn(directory, NameInDirectory(directory, kConfigFileName));
-    int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    if (ok) ok = rename(tempPath.c_str(), finalPath.c_str()) == 0;
+    const std::string tempPath = PathIn(directory, kConfigTempName);
+    const std::string finalPath = PathIn(directory, kConfigFileName);
+    ui::FileStream stream(tempPath, ui::FileStream::Mode::create);
+    if (!stream.ok()) return false;
+    stream.Write(bytes.data(), bytes.size());
+    stream.Close();  // writes what is buffered and syncs the file
+    bool ok = stream.ok() && rename(tempPath.c_str(), finalPath.c_str()) == 0;
     if (!ok) {
         unlink(tempPath.c_str());
         return false;
@@ -96,9 +59,7 @@ bool ConfigWrite(const std::string& directory,
 }  // namespace
 
 void LoadConfig(SettingsHost& host, const std::string& directory) {
-    const std::string path = PathIn(directory, NameInDirectory(directory, kConfigFileName));
-    std::optional<ConfigImage> image;
-    if (auto bytes = FileRead(path)) image = ConfigDecode(*bytes);
+    std::optional<ConfigImage> image = ConfigRead(PathIn(directory, kConfigFileName));
 
     if (!image) {
         host.ErrorNotice({"Error Opening Configuration File", "Creating New Configuration File"});

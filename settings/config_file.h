@@ -8,7 +8,8 @@
 // only bit 8 (the 50-row screen) is applied; the low byte, the video mode,
 // always comes from the terminal in use.
 //
-// SaveConfig writes the whole file to CADENZO.NEW beside the old one, syncs
+// Both go through the framework's buffered file streams. SaveConfig writes
+// the whole file to CADENZO.NEW beside the old one, syncs
 // it and renames it over CADENZO.CFG (then syncs the directory), so that a
 // failed save leaves the previous settings intact.
 #pragma once
