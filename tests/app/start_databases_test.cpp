@@ -13,6 +13,7 @@
 #include "catalog/windows/catalog_tables.h"
 #include "engine/tables/record_ops.h"
 #include "engine/tables/table_lifecycle.h"
+#include "platform/heap/heap_budget.h"
 #include "platform/terminal/key_codes.h"
 #include "tests/app/support/app_fixture.h"
 #include "ui/desktop.h"
@@ -171,4 +172,24 @@ TEST_F(StartTest, ARefusedRebuildStillRunsTheProgramWithTheTablesClosed) {
     Key(keys::F(10));
     AppRun();
     EXPECT_FALSE(FileExists("ALBUM.IX"));
+}
+
+TEST_F(StartTest, AHeapTooSmallForTheCacheSaysSoWithoutATone) {
+    ConfigWrite();
+    TablesCreate();
+    struct BudgetRestore {
+        ~BudgetRestore() { heap::BudgetReset(); }
+    } restore;
+    // Room for 7 cache pages of 6776 bytes with 20000 bytes to spare, not 8.
+    heap::BudgetSet(20000 + 7 * (6776 + 32) + 100);
+    terminal.TonesClear();
+    Step([&] {
+        EXPECT_TRUE(Shows("Cannot initialize databases")) << Screen();
+        EXPECT_TRUE(Shows("Error"));
+        EXPECT_TRUE(terminal.Tones().empty());
+    });
+    Key(keys::enter);
+    AppRun();
+    EXPECT_FALSE(app->Started());
+    EXPECT_EQ(SongTable, nullptr);
 }
