@@ -10,7 +10,8 @@ JOBS    ?= $(shell nproc)
 
 # Debian packages the build, the tests and the benchmarks need.
 PACKAGES = cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev \
-           libncurses-dev libsqlite3-dev tmux locales clang-format
+           libncurses-dev libsqlite3-dev tmux locales clang-format \
+           clang libclang-rt-14-dev
 
 .PHONY: all deps configure build test run bench install format clean
 

@@ -19,7 +19,22 @@ namespace {
 
 volatile std::sig_atomic_t pendingSignal = 0;
 
+// A second signal while the first is still pending ends the program at once
+// (default action), so that a program that never reaches a poll can still be
+// stopped; the journal then protects what was in progress.
 void OnTerminationSignal(int signal) {
+    if (pendingSignal != 0) {
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        sigaction(signal, &fallback, nullptr);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, signal);
+        sigprocmask(SIG_UNBLOCK, &set, nullptr);
+        std::raise(signal);
+        return;
+    }
     pendingSignal = signal;
 }
 

@@ -4,7 +4,8 @@
 // SIGHUP and SIGTERM. The signal handlers only record the request; it is acted
 // on between engine operations (the exit step of the outermost operation, or
 // ProgramEndPoll, which the application calls from its event loop): every open
-// table is closed and the program exits. At exit, every open table is closed
+// table is closed and the program exits. A second signal before that ends
+// the program at once. At exit, every open table is closed
 // as EngineStop does; while an operation is in progress the files are only
 // closed, never flushed, so a half-changed table is never marked clean.
 #pragma once

@@ -158,11 +158,6 @@ void Application::EventGet(Event& ev) {
         pending_.pop_front();
     } else {
         GraveyardSweep();
-        if (desktop_) desktop_->WindowCommandsUpdate();
-        if (commandsChanged_) {
-            commandsChanged_ = false;
-            Broadcast(cmCommandsChanged);
-        }
         if (!terminal_.InputPending()) Idle();
         if (!pending_.empty()) {
             ev = pending_.front();
@@ -277,6 +272,12 @@ void Application::CursorFind(Point& where, platform::CursorShape& shape) const {
 }
 
 void Application::Redraw() {
+    // Views that follow the enabled commands hear of changes before drawing.
+    if (desktop_) desktop_->WindowCommandsUpdate();
+    if (commandsChanged_) {
+        commandsChanged_ = false;
+        Broadcast(cmCommandsChanged);
+    }
     ScreenCompose();
     Point where;
     platform::CursorShape shape;

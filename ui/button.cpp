@@ -22,6 +22,9 @@ constexpr uint8_t buttonPalette[] = {DialogColour::buttonNormal,   DialogColour:
 constexpr uint8_t shadowBeside = 0xDC;
 constexpr uint8_t shadowBesideLower = 0xDB;
 constexpr uint8_t shadowUnder = 0xDF;
+// Marks of the focused button on screens without colour.
+constexpr uint8_t markerLeft = 0xAF;   // right-pointing double angle
+constexpr uint8_t markerRight = 0xAE;  // left-pointing double angle
 
 }  // namespace
 
@@ -72,6 +75,15 @@ void Button::Draw(DrawContext& dc) {
             dc.TextMarked(x + shift, y, title_, face, mark);
         }
     }
+    // Without colours a focused button and the default one may look alike:
+    // the focused one is marked at both ends of its face.
+    if (Focused() && !down_ && w >= 4) {
+        Application* app = ApplicationGet();
+        if (app && app->PaletteModeGet() != PaletteMode::colour) {
+            dc.Put(1, titleRow, markerLeft, face);
+            dc.Put(w - 2, titleRow, markerRight, face);
+        }
+    }
     if (h > 1) {
         dc.Row(0, h - 1, w, ' ', shadow);
         if (!down_) dc.Row(2, h - 1, w - 2, shadowUnder, shadow);
@@ -95,12 +107,25 @@ void Button::EnabledFollow() {
     }
 }
 
+bool Button::DefaultBeside() const {
+    if (!Owner()) return false;
+    for (View* v : Owner()->CreationOrder()) {
+        auto* b = dynamic_cast<Button*>(v);
+        if (b && b != this && b->IsDefault() && !b->StateHas(stateDisabled) && b->Visible())
+            return true;
+    }
+    return false;
+}
+
 void Button::KeyPress(Event& ev) {
     bool hit = false;
     if (shortcut_ != 0 && keys::AltLetter(ev.key.code) == shortcut_) {
         hit = true;
-    } else if (Focused() && (ev.key.code == keys::enter || ev.key.code == keys::space)) {
+    } else if (Focused() && ev.key.code == keys::space) {
         hit = true;
+    } else if (Focused() && ev.key.code == keys::enter) {
+        // Enter means the default button where the window has one.
+        hit = IsDefault() || !DefaultBeside();
     } else if (keys::IsCharacter(ev.key.code) && ShortcutMatches(ev.key.code, shortcut_) &&
                Owner() && (Owner()->PhaseGet() == Group::Phase::postProcess || Focused())) {
         hit = true;

@@ -1,8 +1,9 @@
 // A push button: a title with a ~X~ shortcut letter, a shadow, and a command
 // it issues when pressed. It is pressed by a click (press and release on it),
-// by Enter or Space while it has the focus, by Alt+letter anywhere in its
-// window and by the plain letter when the focused control leaves the key; a
-// default button is also pressed by Enter anywhere in its dialog. A press by
+// by Space while it has the focus, by Alt+letter anywhere in its window and
+// by the plain letter when the focused control leaves the key. Enter presses
+// the default button wherever the focus is in its dialog; in a dialog without
+// one, Enter presses the focused button. A press by
 // the letter leaves the focus where it is. Before the command goes out, the
 // button tells its window (so that history lists record their lines first).
 #pragma once
@@ -46,6 +47,8 @@ class Button : public View {
     void KeyPress(Event& ev);
     void MousePress(Event& ev);
     void EnabledFollow();
+    // True when another enabled default button shares the window.
+    bool DefaultBeside() const;
 
     std::string title_;
     uint16_t command_;

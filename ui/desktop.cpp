@@ -61,7 +61,8 @@ void Desktop::WindowCommandsUpdate() {
     if (!app) return;
     const CommandSet windowCommands{cmWindowClose, cmWindowZoom, cmWindowMove, cmWindowNext,
                                     cmWindowPrev};
-    const bool any = !Windows().empty();
+    // A modal window run in the application (a help window) counts too.
+    const bool any = !Windows().empty() || dynamic_cast<Window*>(app->ModalTop()) != nullptr;
     if (any && !app->CommandIsEnabled(cmWindowNext))
         app->CommandsEnable(windowCommands);
     else if (!any && app->CommandIsEnabled(cmWindowNext))

@@ -31,7 +31,7 @@ class Desktop : public Group {
     void WindowNext(bool forward);
 
     // Keep the window commands (close, zoom, next, previous) enabled exactly
-    // while some window is open.
+    // while some window is open on the desktop or runs modally.
     void WindowCommandsUpdate();
 };
 

@@ -150,6 +150,11 @@ void FileList::FocusedChanged() {
     if (auto* dialog = dynamic_cast<FileDialog*>(Owner())) dialog->EntryFocused(FocusedEntry());
 }
 
+void FileList::FocusGained() {
+    ListViewer::FocusGained();
+    FocusedChanged();
+}
+
 // The information pane.
 
 FileInfoPane::FileInfoPane(const Rect& bounds) : View(bounds) {}

@@ -51,6 +51,8 @@ class FileList : public ListViewer {
     const FileEntry* FocusedEntry() const;
     std::string ItemText(int item, int width) const override;
     void FocusedChanged() override;
+    // Reaching the list by Tab or a click puts its entry into the name line.
+    void FocusGained() override;
 
   private:
     std::vector<FileEntry> entries_;

@@ -1,5 +1,7 @@
 #include "ui/help_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -107,6 +109,17 @@ std::string HelpFileImage(const std::vector<HelpEntry>& entries) {
         out += record;
     }
     return out;
+}
+
+std::string HelpFileLocate(const std::string& name, const std::vector<std::string>& directories) {
+    for (const std::string& dir : directories) {
+        if (dir.empty()) continue;
+        const std::string path = PathCaseResolve(dir + "/" + name);
+        struct stat info;
+        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return path;
+    }
+    return (directories.empty() || directories[0].empty() ? std::string(".") : directories[0]) +
+           "/" + name;
 }
 
 HelpTopic HelpNoTopic() {

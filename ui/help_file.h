@@ -77,6 +77,10 @@ inline constexpr size_t HelpHeaderSize = 24;
 // length fields. Breaking these is a programming error (std::invalid_argument).
 std::string HelpFileImage(const std::vector<HelpEntry>& entries);
 
+// Where to open a help file: `name` in the first of `directories` that holds
+// it (letter case ignored), else in the first directory ("." when none given).
+std::string HelpFileLocate(const std::string& name, const std::vector<std::string>& directories);
+
 // The topic shown for a context that has none.
 HelpTopic HelpNoTopic();
 

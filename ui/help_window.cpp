@@ -150,7 +150,22 @@ void HelpViewer::KeywordSelect(int index) {
 
 void HelpViewer::KeywordFollow(int keyword) {
     if (keyword < 0 || keyword >= static_cast<int>(topic_.keywords.size())) return;
+    constexpr size_t historyLimit = 64;
+    if (history_.size() == historyLimit) history_.erase(history_.begin());
+    history_.push_back({context_, Delta(), keyword});
     TopicShow(topic_.keywords[keyword].context);
+}
+
+bool HelpViewer::TopicBack() {
+    if (history_.empty()) return false;
+    const Visit visit = history_.back();
+    history_.pop_back();
+    TopicShow(visit.context);
+    if (visit.selected >= 0 && visit.selected < static_cast<int>(topic_.keywords.size()))
+        selected_ = visit.selected;
+    ScrollTo(visit.delta.x, visit.delta.y);
+    DrawView();
+    return true;
 }
 
 void HelpViewer::Draw(DrawContext& dc) {
@@ -209,6 +224,10 @@ void HelpViewer::HandleEvent(Event& ev) {
         case keys::enter:
             if (selected_ < 0) return;
             KeywordFollow(selected_);
+            break;
+        case keys::backspace:
+        case keys::AltF(1):
+            TopicBack();
             break;
         default:
             return;

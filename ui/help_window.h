@@ -3,7 +3,9 @@
 // Paragraphs are word-wrapped to the width of the window, verbatim lines are
 // shown as they stand, and keywords are highlighted; Tab and Shift+Tab move
 // between keywords, Enter or a click on a keyword shows its topic, Esc
-// closes the window. A context without a topic shows the "no help" topic.
+// closes the window. Backspace or Alt+F1 goes back to the topic shown
+// before a keyword was followed. A context without a topic shows the "no
+// help" topic.
 // The window owns the help file and closes it when it goes.
 #pragma once
 
@@ -50,6 +52,9 @@ class HelpViewer : public Scroller {
     // The keyword Tab has reached, -1 when the topic has none.
     int KeywordSelected() const { return selected_; }
     void KeywordSelect(int index);
+    // Back to the topic shown before the last keyword followed; false when
+    // there is none.
+    bool TopicBack();
 
     PaletteSpan PaletteGet() const override;
     void Draw(DrawContext& dc) override;
@@ -62,6 +67,12 @@ class HelpViewer : public Scroller {
     int KeywordLine(int keyword) const;
     void KeywordFollow(int keyword);
 
+    struct Visit {
+        uint16_t context;
+        Point delta;
+        int selected;
+    };
+    std::vector<Visit> history_;
     HelpFile& file_;
     uint16_t context_ = 0;
     HelpTopic topic_;

@@ -67,8 +67,11 @@ void HistoryViewer::HandleEvent(Event& ev) {
 
 HistoryWindow::HistoryWindow(const Rect& bounds, int historyId) : Window(bounds, "", 0) {
     flags = windowClose;
-    auto bar = std::make_unique<ScrollBar>(Rect(Size().x - 1, 1, Size().x, Size().y - 1));
-    ScrollBar* barView = Insert(std::move(bar));
+    // A scroll bar on the right frame only when the list is longer than the window.
+    ScrollBar* barView = nullptr;
+    if (static_cast<int>(HistoryCount(historyId)) > Size().y - 2)
+        barView =
+            Insert(std::make_unique<ScrollBar>(Rect(Size().x - 1, 1, Size().x, Size().y - 1)));
     viewer_ = Insert(std::make_unique<HistoryViewer>(Extent().Grown(-1, -1), barView, historyId));
     viewer_->Focus();
 }

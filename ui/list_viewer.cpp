@@ -35,7 +35,8 @@ void ListViewer::RangeSet(int range) {
     range_ = std::max(0, range);
     int item = std::clamp(focused_, 0, std::max(0, range_ - 1));
     focused_ = -1;  // make ItemFocus run its whole course
-    top_ = std::min(top_, std::max(0, range_ - 1));
+    // No blank rows at the end while items lie above the top.
+    top_ = std::clamp(top_, 0, std::max(0, range_ - RowsShown() * columns_));
     ItemFocus(item);
 }
 

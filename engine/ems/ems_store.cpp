@@ -26,7 +26,10 @@ constexpr uint32_t maxDataPages = 2048;
 constexpr uint32_t maxRuns = 16383;
 constexpr int dataHandles = 8;
 constexpr uint32_t twoPageBit = 0x80000000u;
-constexpr bool expandedMemoryByDefault = true;
+// Measured: with the emulated manager every bank switch is a system call, so
+// a cache of 300 pages in the store is slower than 8 heap pages on every
+// workload (walks and lookups 6 to 10 times); the store is off by default.
+constexpr bool expandedMemoryByDefault = false;
 
 // Which data page each physical page shows (-1: none known), and when each
 // was last used.
@@ -92,6 +95,35 @@ void PageLocate(uint32_t g, uint16_t& handle, uint16_t& logical) {
     logical = static_cast<uint16_t>(l);
 }
 
+// The data page a handle's logical page is, or -1 for a page of no data
+// handle.
+int32_t PageOf(uint16_t handle, uint16_t logical) {
+    Store& s = S();
+    uint32_t q = s.dataPages / dataHandles;
+    uint32_t r = s.dataPages % dataHandles;
+    for (uint32_t h = 0; h < dataHandles; ++h) {
+        if (s.data[h] != handle) continue;
+        uint32_t size = h < dataHandles - r ? q : q + 1;
+        if (logical >= size) return -1;
+        uint32_t first =
+            h < dataHandles - r ? h * q : (dataHandles - r) * q + (h - (dataHandles - r)) * (q + 1);
+        return static_cast<int32_t>(first + logical);
+    }
+    return -1;
+}
+
+// After the manager restored a mapping: what each physical page shows now.
+void StateFromManager() {
+    Store& s = S();
+    for (uint8_t p = 0; p < ems::physicalPages; ++p) {
+        uint16_t handle = 0, logical = 0;
+        s.state.shown[p] =
+            ems::PageShownGet(p, handle, logical) == ems::statusOk && logical != 0xFFFF
+                ? PageOf(handle, logical)
+                : -1;
+    }
+}
+
 // Free-run table access, valid only while the store's own mapping shows.
 uint8_t* Entry(uint32_t i) {
     return S().frame + 4 * i;
@@ -144,6 +176,7 @@ void OwnMappingLeave() {
     s.workingOnTable = false;
     if (ems::MappingSave(s.tableHandle1) != ems::statusOk) Fail(102);
     if (ems::MappingRestore(s.tableHandle3) != ems::statusOk) Fail(103);
+    StateFromManager();  // table pages may still show where the caller had none
 }
 
 // Gives a run back, joining it to the runs of the same page it touches.
@@ -206,7 +239,7 @@ bool EmsStoreWanted() {
 
 void EmsStoreStart() {
     Store& s = S();
-    if (s.available || !EmsStoreWanted()) return;
+    if (s.available) return;
     uint8_t version = 0;
     if (!ems::ManagerPresent() || ems::VersionGet(version) != ems::statusOk || version < 0x32)
         return;
@@ -300,7 +333,9 @@ bool EmsStoreAvailable() {
     return S().available;
 }
 
-void EmsStoreFatalExitCodeSet(int code) { fatalExitCode = code; }
+void EmsStoreFatalExitCodeSet(int code) {
+    fatalExitCode = code;
+}
 
 uint32_t EmsStoreDataPages() {
     return S().available ? S().dataPages : 0;
@@ -450,5 +485,9 @@ void EmsMappingRestore(uint8_t slot) {
     ContextSlot& c = s.slots[slot - 1];
     if (ems::MappingRestore(s.data[slot - 1]) != ems::statusOk) Fail(112);
     c.inUse = false;
-    s.state = c.state;
+    // The manager keeps pages that showed nothing when the mapping was saved
+    // as they are, so the state comes from what it shows now; the order of
+    // use is the one saved.
+    s.state.lastUse = c.state.lastUse;
+    StateFromManager();
 }

@@ -24,13 +24,15 @@
 // The largest block and the block size the page cache uses.
 constexpr uint32_t emsBlockSizeMax = 32768;
 
-// Whether the program uses expanded memory, from CADENZO_EMS ("on" or "off");
-// without the variable, the built-in default.
+// Whether the program and the tool use expanded memory for the page cache:
+// CADENZO_EMS=on or off; without the variable, off (the heap cache of 8 pages
+// is faster than 300 pages behind the emulated manager's bank switching).
+// They call EmsStoreStart at start-up only when this is true.
 bool EmsStoreWanted();
 
 // Detects the manager and takes the store's pages; leaves the store
-// unavailable when there is no usable manager, too little memory, or the
-// setting turns it off. Does nothing when the store is already available.
+// unavailable when there is no usable manager or too little memory. Does
+// nothing when the store is already available.
 void EmsStoreStart();
 
 // Gives back every handle (restoring any mapping still saved first); the store

@@ -151,13 +151,14 @@ bool Delete(Removal& rem, std::int32_t p, int depth) {
     const std::int32_t c = std::int32_t(ChildAt(pb, r));
     if (found && c == 0) {
         if (!JournalPageOnce(op, p)) return false;
-        PageCopy pc;
-        if (!PageLoad(op, p, pc)) return false;
-        const int count = ItemCount(pc.bytes);
-        MoveItems(pc.bytes, index + 1, count, -1);
-        SetItemCount(pc.bytes, count - 1);
+        std::uint8_t* leaf = FetchPage(op.table, p, op.key);  // changed in place
+        if (!leaf) return false;
+        const int count = ItemCount(leaf);
+        MoveItems(leaf, index + 1, count, -1);
+        SetItemCount(leaf, count - 1);
+        MarkPageDirty(leaf);
         rem.shortage = count - 1 < kMinItems;
-        return PageStore(op, p, pc);
+        return true;
     }
     if (found) {
         if (!TakePredecessor(rem, c, p, index, depth + 1)) return false;

@@ -110,17 +110,24 @@ bool PutItem(Insertion& ins, std::int32_t p, int s, std::int32_t q, int r, int d
     KeyChange& op = ins.op;
     if (!FetchTreePage(op, p, depth)) return false;
     if (!JournalPageOnce(op, p)) return false;
+    const ItemImage u = ins.up;
+    {
+        // The common case changes the page in place: nothing is called
+        // between this fetch and the change.
+        std::uint8_t* pb = FetchPage(op.table, p, op.key);
+        if (!pb) return false;
+        const int count = ItemCount(pb);
+        if (count < kMaxItems) {
+            MoveItems(pb, r + 1, count, 1);
+            CopyItemIn(pb, r + 1, u);
+            SetItemCount(pb, count + 1);
+            MarkPageDirty(pb);
+            ins.rising = false;
+            return true;
+        }
+    }
     PageCopy pc;
     if (!PageLoad(op, p, pc)) return false;
-    const int count = ItemCount(pc.bytes);
-    const ItemImage u = ins.up;
-    if (count < kMaxItems) {
-        MoveItems(pc.bytes, r + 1, count, 1);
-        CopyItemIn(pc.bytes, r + 1, u);
-        SetItemCount(pc.bytes, count + 1);
-        ins.rising = false;
-        return PageStore(op, p, pc);
-    }
     if (ShiftToNeighbour(ins, p, s, q, r, u, depth)) {
         ins.rising = false;
         return true;

@@ -4,6 +4,7 @@
 // compare it against the key's declared length.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -23,9 +24,9 @@ struct KeyString {
     }
 
     void Assign(std::string_view text) {
-        size_t n = text.size() > 255 ? 255 : text.size();
+        const size_t n = text.size() > 255 ? 255 : text.size();
         bytes[0] = uint8_t(n);
-        std::memcpy(bytes + 1, text.data(), n);
+        std::copy(text.begin(), text.begin() + long(n), bytes + 1);
     }
     // Copies a counted value (length byte first) of at most 255 characters.
     void AssignCounted(const uint8_t* counted) {

@@ -44,9 +44,21 @@ void Touch(CacheNode* node) {
 }
 
 void Unlabel(CacheNode* node) {
+    if (node->owner)
+        cache.labels.erase(CachePageId{node->owner, node->keyNumber, node->pageNumber});
     node->owner = nullptr;
     node->dirty = false;
     node->journaled = false;
+}
+
+// Gives a free node a label (clean, not journaled).
+void Label(CacheNode* node, DbTable* table, int key, std::int32_t page) {
+    node->owner = table;
+    node->keyNumber = std::uint16_t(key);
+    node->pageNumber = page;
+    node->dirty = false;
+    node->journaled = false;
+    cache.labels[CachePageId{table, node->keyNumber, page}] = node;
 }
 
 // Offset of page p of key k in the index file.
@@ -193,6 +205,7 @@ void PageCacheRelease() {
         heap::Give(kNodeSize);
     }
     cache.nodes.clear();
+    cache.labels.clear();
     cache.head = nullptr;
     cache.pageCount = 0;
     cache.expandedCount = 0;
@@ -204,15 +217,20 @@ std::uint8_t* FetchPage(DbTable* table, std::int32_t page, KeyNumber key) {
         StatusFail(DbCode::tableDamaged);
         return nullptr;
     }
-    // From the most recently used node towards older ones; the head last.
-    CacheNode* head = cache.head;
-    CacheNode* node = head->older;
-    for (int i = 0; i < cache.pageCount; ++i, node = node->older) {
-        if (node->pageNumber == page && node->keyNumber == key && node->owner == table) {
-            std::uint8_t* buffer = CacheReach(*node);
-            Touch(node);
-            return buffer;
-        }
+    // The most recently used buffer is asked first (a page fetched again in
+    // the same step), then the index of labels.
+    CacheNode* mru = cache.head->older;
+    CacheNode* node = nullptr;
+    if (mru->owner == table && mru->pageNumber == page && mru->keyNumber == key) {
+        node = mru;
+    } else {
+        auto it = cache.labels.find(CachePageId{table, std::uint16_t(key), page});
+        if (it != cache.labels.end()) node = it->second;
+    }
+    if (node) {
+        std::uint8_t* buffer = CacheReach(*node);
+        Touch(node);
+        return buffer;
     }
     CacheNode* victim = PrepareVictim();
     if (!victim) return nullptr;
@@ -229,9 +247,7 @@ std::uint8_t* FetchPage(DbTable* table, std::int32_t page, KeyNumber key) {
         StatusFail(DbCode::tableDamaged);
         return nullptr;
     }
-    victim->owner = table;
-    victim->pageNumber = page;
-    victim->keyNumber = std::uint16_t(key);
+    Label(victim, table, key, page);
     Touch(victim);
     return buffer;
 }
@@ -243,9 +259,7 @@ std::uint8_t* AllocatePage(DbTable* table, KeyNumber key, std::int32_t& page) {
     const std::int32_t number = SlotAllocate(*table, key);
     if (!DbStatus.ok) return nullptr;
     const KeyDescriptor& d = table->descriptors[size_t(key)];
-    victim->owner = table;
-    victim->pageNumber = number;
-    victim->keyNumber = std::uint16_t(key);
+    Label(victim, table, key, number);
     // A page taken from a free chain may be written only after the journal
     // entry that restores its link is on disk.
     victim->journaled = table->journaled && d.lastSlotFromFreeChain;
@@ -351,11 +365,12 @@ std::uint8_t* CacheTakeVictim() {
 
 void CacheLabel(std::uint8_t* buffer, DbTable* table, KeyNumber key, std::int32_t page) {
     CacheNode* node = CacheNodeOf(buffer);
-    node->owner = table;
-    node->keyNumber = std::uint16_t(key);
-    node->pageNumber = page;
-    node->dirty = false;
-    node->journaled = false;
+    Unlabel(node);
+    CacheNode* other = nullptr;
+    auto it = cache.labels.find(CachePageId{table, std::uint16_t(key), page});
+    if (it != cache.labels.end()) other = it->second;
+    if (other) Unlabel(other);  // at most one buffer holds a page
+    Label(node, table, key, page);
 }
 
 void CacheDetach(std::uint8_t* buffer) {
@@ -363,10 +378,8 @@ void CacheDetach(std::uint8_t* buffer) {
 }
 
 std::uint8_t* CachePeek(const DbTable* table, KeyNumber key, std::int32_t page) {
-    for (auto& n : cache.nodes)
-        if (n->owner == table && n->keyNumber == key && n->pageNumber == page)
-            return CacheReach(*n);
-    return nullptr;
+    auto it = cache.labels.find(CachePageId{table, std::uint16_t(key), page});
+    return it == cache.labels.end() ? nullptr : CacheReach(*it->second);
 }
 
 std::vector<const CacheNode*> CacheOrder() {

@@ -25,7 +25,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/tables/db_table.h"
@@ -44,11 +46,29 @@ struct CacheNode {
     std::unique_ptr<std::uint8_t[]> storage;  // owns a heap buffer
 };
 
+// The label of a buffer: which page of which key of which table it holds.
+struct CachePageId {
+    const DbTable* owner;
+    std::uint16_t keyNumber;
+    std::int32_t pageNumber;
+    bool operator==(const CachePageId&) const = default;
+};
+struct CachePageIdHash {
+    std::size_t operator()(const CachePageId& id) const {
+        return std::hash<const void*>()(id.owner) ^
+               (std::size_t(id.keyNumber) << 40 ^ std::size_t(std::uint32_t(id.pageNumber))) *
+                   0x9e3779b97f4a7c15ULL;
+    }
+};
+
 struct PageCache {
     std::vector<std::unique_ptr<CacheNode>> nodes;  // a buffer's node index points here
     CacheNode* head = nullptr;
     int pageCount = 0;
     int expandedCount = 0;
+    // Every owned buffer by its label, so that a lookup costs the same with 8
+    // or 300 buffers. Kept exactly in step with the nodes' labels.
+    std::unordered_map<CachePageId, CacheNode*, CachePageIdHash> labels;
 };
 
 // The engine's one cache.

@@ -11,7 +11,10 @@
 // written before that commit (write-ahead). JournalTruncate, after every
 // change has been written and committed, is an operation's commit point.
 // JournalRollBack replays the entries on disk and then those not yet written,
-// commits the restored files and only then truncates. The table's
+// commits the restored files and only then truncates. The first header entry
+// of a file restores its header; later ones for the same file only write
+// their successor back into the slot they name (relinking), so that any
+// prefix of the entries restores the state the operation started from. The table's
 // journalState says, without asking the disk, whether the journal is clean;
 // JournalPrepare makes it clean before an operation's first entry.
 #pragma once

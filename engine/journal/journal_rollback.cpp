@@ -3,9 +3,13 @@
 // Protocol: the table's cache buffers are dropped unwritten; the filler byte
 // is rewritten; every entry on disk is replayed in order, then the entries
 // not yet written (still in memory). A header entry with a successor first
-// writes the successor back into the slot its image names as the head; every
-// header entry then becomes the descriptor and is written. A page entry is
-// written back to its place in the index file. The restored data and index
+// writes the successor back into the slot its image names as the head. The
+// first header entry of a file then becomes the file's descriptor and is
+// written; later entries of the same file only relink (an operation that
+// takes several slots from one chain journals one relinking entry for each
+// slot after the first). So any prefix of the entries restores the header
+// the operation started from. A page entry is written back to its place in
+// the index file. The restored data and index
 // files are committed before the journal is truncated, so the truncation
 // never becomes durable ahead of the restored state.
 //
@@ -93,7 +97,7 @@ Replay PageEntry(DbTable& table, EntrySource& src, int count) {
     return DbStatus.ok ? Replay::next : Replay::failed;
 }
 
-Replay HeaderEntry(DbTable& table, EntrySource& src) {
+Replay HeaderEntry(DbTable& table, EntrySource& src, std::vector<bool>& seen) {
     std::uint8_t rest[kHeaderEntrySize - 2];
     if (!src.Read(rest, sizeof rest)) return src.failed() ? Replay::failed : Replay::end;
     int file = GetU16(rest);
@@ -124,10 +128,18 @@ Replay HeaderEntry(DbTable& table, EntrySource& src) {
             StatusFail(DbCode::tableDamaged);
             return Replay::failed;
         }
+        const KeyDescriptor kept = d;
         d.freeHead = successor;
         SlotFree(table, restored.freeHead, file);
         if (!DbStatus.ok) return Replay::failed;
+        if (seen[file]) {
+            d = kept;
+            return Replay::next;
+        }
+    } else if (seen[file]) {
+        return Replay::next;
     }
+    seen[file] = true;
     d.entryCount = restored.entryCount;
     d.freeHead = restored.freeHead;
     d.freeCount = restored.freeCount;
@@ -146,6 +158,7 @@ Replay HeaderEntry(DbTable& table, EntrySource& src) {
 // Replays every entry; true when the end of the entries was reached.
 bool ReplayAll(DbTable& table, bool& damagedTable) {
     EntrySource src(table.journalFile, table.journalPending);
+    std::vector<bool> seen(table.keyCount + 1, false);
     for (;;) {
         std::uint8_t tagBytes[2];
         if (!src.Read(tagBytes, 2)) {
@@ -158,7 +171,7 @@ bool ReplayAll(DbTable& table, bool& damagedTable) {
         if (tag >= 1 && tag <= index_page::kMaxItems)
             r = PageEntry(table, src, tag);
         else if (tag == kHeaderEntryTag)
-            r = HeaderEntry(table, src);
+            r = HeaderEntry(table, src, seen);
         else
             r = Replay::damaged;
         if (r == Replay::next) continue;

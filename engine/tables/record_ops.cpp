@@ -6,7 +6,8 @@
 // committed and the journal truncated (the commit point). Any failure rolls
 // the table back (10001, 10002). RecordDelete journals, in front of that, the
 // first 4 bytes of the record it frees, so that a rollback gives the record
-// back whole. Nothing of the slot is written when the journal commit failed.
+// back whole (a status of -2 cannot be carried and is not journaled).
+// Nothing of the slot is written when the journal commit failed.
 //
 // On a table without journal the in-use byte is set and committed before the
 // first change; the header stays in memory until flush or close.
@@ -98,19 +99,18 @@ void RecordDelete(DbTable* table, RecordNumber number) {
     if (TableMarkInUse(t)) {
         bool journalSafe = true;
         if (t.journaled) {
-            HeaderImage before = HeaderImageTake(t, 0);
-            // The record's first 4 bytes, which the free link overwrites: an
-            // entry whose replay writes them back, then the real before-image.
+            // The header's before-image, then a relinking entry whose replay
+            // writes back the record's first 4 bytes, which the link overwrites.
+            JournalHeader(t, 0, HeaderImageTake(t, 0), kNoSuccessor);
             std::uint8_t status[4];
-            FileReadAt(t.dataFile, SlotOffset(t, 0, number), 4, status);
+            if (DbStatus.ok) FileReadAt(t.dataFile, SlotOffset(t, 0, number), 4, status);
             if (DbStatus.ok) {
                 std::int32_t value = index_page::GetI32(status);
                 if (value != kNoSuccessor) {
-                    HeaderImage restore = before;
+                    HeaderImage restore = HeaderImageTake(t, 0);
                     index_page::PutI32(restore.data(), number);
                     JournalHeaderAppend(t, 0, restore, value);
                 }
-                JournalHeader(t, 0, before, kNoSuccessor);
             }
             journalSafe = DbStatus.ok && JournalCommit(t, true);
         }

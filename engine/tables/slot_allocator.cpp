@@ -67,7 +67,6 @@ std::int32_t SlotAllocate(DbTable& table, int file) {
     }
     if (table.journaled && d.headerJournaled) {
         JournalHeaderAppend(table, file, HeaderImageTake(table, file), link);
-        JournalHeaderAppend(table, file, d.journaledImage, kNoSuccessor);
         if (!DbStatus.ok) return 0;
     }
     d.freeHead = link;

@@ -9,11 +9,13 @@
 // a file's free chain is covered by that file's HeaderImageEntry, whose
 // successor is the taken slot's old link. When the file's header has already
 // been journaled in the operation, SlotAllocate itself appends, before it
-// returns, a relinking HeaderImageEntry for the slot it takes and then again
-// the operation's original header image (successor -2), so that a rollback
-// rewrites the link of every slot taken and still ends with the original
-// header. Callers must not write into a slot taken from a free chain before
-// the journal has been committed (the page cache marks such a page journaled).
+// returns, a relinking HeaderImageEntry for the slot it takes: its image names
+// the slot as the head and its successor is the slot's link. The rollback
+// takes a file's header from the first entry for that file and only relinks
+// for the later ones, so every slot taken gets its link back and the header
+// ends as it was before the operation. Callers must not write into a slot
+// taken from a free chain before the journal has been committed (the page
+// cache marks such a page journaled).
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace ems {
@@ -82,6 +84,26 @@ Emulation EmulationDefault() {
             e.present = false;
         else
             e.totalPages = static_cast<uint16_t>(n > 0x7FFF ? 0x7FFF : n);
+    }
+    // CADENZO_EMS_FAIL=call[:n] makes that call fail from its nth use on
+    // (the first when n is not given): a failing manager.
+    if (const char* failText = std::getenv("CADENZO_EMS_FAIL")) {
+        std::string fail(failText);
+        long from = 1;
+        if (size_t colon = fail.find(':'); colon != std::string::npos) {
+            from = std::strtol(fail.c_str() + colon + 1, nullptr, 10);
+            fail.resize(colon);
+        }
+        static const std::pair<const char*, Call> names[] = {
+            {"version", Call::version},  {"frame", Call::frame},
+            {"pages", Call::freePages},  {"allocate", Call::allocate},
+            {"release", Call::release},  {"map", Call::mapPage},
+            {"save", Call::saveMapping}, {"restore", Call::restoreMapping}};
+        for (const auto& [name, call] : names)
+            if (fail == name)
+                e.failCall = [c = call, from, seen = 0L](Call x) mutable {
+                    return x == c && ++seen >= from;
+                };
     }
     return e;
 }
@@ -218,9 +240,12 @@ Status MappingRestore(uint16_t handle) {
     Mapping saved = *it->second.saved;
     it->second.saved.reset();
     for (uint8_t p = 0; p < physicalPages; ++p) {
+        // A physical page that showed nothing when the mapping was saved held
+        // nothing its owner could rely on: it is left as it is, which spares
+        // the remapping of pages the engine will use again.
+        if (saved[p].logical == noPage) continue;
         auto owner = m.handles.find(saved[p].handle);
-        if (saved[p].logical == noPage || owner == m.handles.end() ||
-            saved[p].logical >= owner->second.pages.size()) {
+        if (owner == m.handles.end() || saved[p].logical >= owner->second.pages.size()) {
             Unshow(p);
         } else if (!(m.shown[p].handle == saved[p].handle &&
                      m.shown[p].logical == saved[p].logical)) {
@@ -228,6 +253,15 @@ Status MappingRestore(uint16_t handle) {
             m.shown[p] = saved[p];
         }
     }
+    return statusOk;
+}
+
+Status PageShownGet(uint8_t physical, uint16_t& handle, uint16_t& logical) {
+    Manager& m = Ready();
+    if (!m.emulation.present) return statusFailure;
+    if (physical >= physicalPages) return statusBadPhysical;
+    handle = m.shown[physical].handle;
+    logical = m.shown[physical].logical;
     return statusOk;
 }
 

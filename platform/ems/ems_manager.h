@@ -57,7 +57,9 @@ struct Emulation {
 // Replaces the emulated manager: every handle, saved mapping and page is
 // released and the page frame shows nothing. The default emulation comes
 // from the environment: CADENZO_EMS_PAGES=N sets the page count (0 makes the
-// manager absent).
+// manager absent); CADENZO_EMS_FAIL=CALL[:N], CALL one of version, frame,
+// pages, allocate, release, map, save, restore, makes that call fail from its
+// Nth use on.
 void EmulationSet(const Emulation& emulation);
 Emulation EmulationDefault();
 
@@ -72,7 +74,11 @@ Status PagesRelease(uint16_t handle);
 // a logical page of 0xFFFF unmaps the physical page.
 Status PageMap(uint8_t physical, uint16_t handle, uint16_t logical);
 Status MappingSave(uint16_t handle);
+// Gives back the saved mapping; a physical page that showed nothing when it
+// was saved keeps what it shows now.
 Status MappingRestore(uint16_t handle);
+// What a physical page shows: handle and logical page (0xFFFF: nothing).
+Status PageShownGet(uint8_t physical, uint16_t& handle, uint16_t& logical);
 
 // Number of handles currently allocated (for tests and the exit check).
 int HandleCount();

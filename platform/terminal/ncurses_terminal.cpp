@@ -14,6 +14,7 @@
 #include <langinfo.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -58,12 +59,15 @@ struct NcursesTerminal::State {
     bool linuxConsole = false;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 
+    // Pair numbers run so that pair 0, which cannot be defined, is white on
+    // black (set with assume_default_colors): terminals with exactly 64 or
+    // 256 pairs still show every combination.
     short Pair(uint8_t attr, attr_t& extra) {
         const int fg = attr & 0x0F, bg = (attr >> 4) & 0x0F;
         extra = A_NORMAL;
         if (colourMode == 16) {
-            const int index = bg * 16 + fg + 1;
-            if (!pairReady[index]) {
+            const int index = bg * 16 + (15 - fg);
+            if (index != 0 && !pairReady[index]) {
                 init_pair(static_cast<short>(index),
                           static_cast<short>(pcToCurses[fg & 7] + (fg & 8)),
                           static_cast<short>(pcToCurses[bg & 7] + (bg & 8)));
@@ -72,8 +76,8 @@ struct NcursesTerminal::State {
             return static_cast<short>(index);
         }
         if (colourMode == 8) {
-            const int index = (bg & 7) * 8 + (fg & 7) + 1;
-            if (!pairReady[index]) {
+            const int index = (bg & 7) * 8 + (7 - (fg & 7));
+            if (index != 0 && !pairReady[index]) {
                 init_pair(static_cast<short>(index), pcToCurses[fg & 7], pcToCurses[bg & 7]);
                 pairReady[index] = true;
             }
@@ -123,12 +127,15 @@ NcursesTerminal::NcursesTerminal() : s_(std::make_unique<State>()) {
     leaveok(stdscr, FALSE);
     if (has_colors()) {
         start_color();
-        if (COLORS >= 16 && COLOR_PAIRS >= 257)
+        if (COLORS >= 16 && COLOR_PAIRS >= 256) {
             s_->colourMode = 16;
-        else if (COLORS >= 8 && COLOR_PAIRS >= 65)
+            assume_default_colors(COLOR_WHITE + 8, COLOR_BLACK);
+        } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
             s_->colourMode = 8;
+            assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+        }
     }
-    s_->pairReady.assign(258, false);
+    s_->pairReady.assign(256, false);
     mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
     mouseinterval(0);
     TerminalWrite(mouseTrackingOn);
@@ -194,9 +201,16 @@ TerminalInput NcursesTerminal::InputWait(int timeoutMs) {
     TerminalInput in;
     timeout(timeoutMs);
     wint_t ch = 0;
+    errno = 0;
     const int r = get_wch(&ch);
     in.timeMs = NowMs();
-    if (r == ERR) return in;
+    if (r == ERR) {
+        // A wait without limit ends in an error only when a signal came or
+        // the input is gone; a short pause keeps a lost terminal from
+        // spinning the processor.
+        if (timeoutMs < 0 && errno != EINTR) napms(50);
+        return in;
+    }
     if (r == OK) {
         if (ch == 27) {
             // Esc alone, or Alt with the key that follows at once.

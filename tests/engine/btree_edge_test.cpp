@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/btree_fixture.h"
+#include "tests/engine/support/fault_injection.h"
 
 using namespace btree_test;
 using namespace index_page;
@@ -97,7 +98,13 @@ TEST_P(BtreeEdge, FullLeafShiftsIntoRightNeighbour) {
         AddAll(Range(5, 305, 10));  // 31 more into the left leaf (below 320): 62
         ASSERT_EQ(ChildCounts(), (std::vector<int>{62, c.neighbour}));
         const std::int32_t pages = D().highestSlot;
+        // With a cold cache of 8 buffers the three pages (parent, full leaf,
+        // neighbour) are read once each and stay in the cache throughout.
+        FlushTable(*t_, true);
+        ASSERT_TRUE(DbStatus.ok);
+        FaultInjector counter;
         AddAll({2});  // one more into the full left leaf
+        EXPECT_EQ(counter.Count(FileCall::read), 3);
         EXPECT_EQ(ChildCounts(), (std::vector<int>{c.fullEnds, c.neighbourEnds}));
         EXPECT_EQ(D().highestSlot, pages) << "no split";
         ExpectSound(size_t(62 + c.neighbour + 1 + 1));

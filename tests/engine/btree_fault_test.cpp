@@ -95,7 +95,12 @@ class BtreeFaults : public ::testing::TestWithParam<Scenario> {
         t = OpenIn(work_.path());
         ASSERT_NE(t, nullptr);
         before_ = EntriesOf(t);
+        const std::int32_t freeBefore = t->descriptors[1].freeCount;
         ASSERT_TRUE(s.run(t)) << DbStatus.code;
+        if (std::string(s.name) == "SplitTakingTwoFreePages") {
+            ASSERT_EQ(freeBefore, 2);
+            ASSERT_EQ(t->descriptors[1].freeCount, 0) << "both pages came from the chain";
+        }
         after_ = EntriesOf(t);
         TableClose(t);
         ASSERT_NE(before_, after_);

@@ -150,11 +150,21 @@ TEST_F(Cache, FreePageMovesTheBufferToTheLeastRecentEnd) {
     // The link -1 is on disk in the page's first 4 bytes.
     const auto bytes = IndexBytes("Free");
     EXPECT_EQ(LeI32(bytes, size_t(4 * t->rowWidth + t->descriptors[1].column)), -1);
+    // A second page freed links to the first.
+    FreePage(FetchPage(t, 6, 1));
+    ASSERT_TRUE(DbStatus.ok);
+    EXPECT_EQ(LeI32(IndexBytes("Free"), size_t(6 * t->rowWidth + t->descriptors[1].column)), 4);
+    EXPECT_EQ(t->descriptors[1].freeHead, 6);
+    EXPECT_EQ(Order(), (std::vector<std::int32_t>{0, 0, 1, 2, 3, 5, 7, 8}));
+    std::int32_t first = 0;
+    ASSERT_NE(AllocatePage(t, 1, first), nullptr);
+    EXPECT_EQ(first, 6);  // last in, first out
+    EXPECT_EQ(Order(), (std::vector<std::int32_t>{0, 1, 2, 3, 5, 7, 8, 6}));
     // The freed buffer is reused before every buffer that holds a page.
     std::int32_t p = 0;
     ASSERT_NE(AllocatePage(t, 1, p), nullptr);
     EXPECT_EQ(p, 4);
-    EXPECT_EQ(Order(), (std::vector<std::int32_t>{1, 2, 3, 5, 6, 7, 8, 4}));
+    EXPECT_EQ(Order(), (std::vector<std::int32_t>{1, 2, 3, 5, 7, 8, 6, 4}));
 }
 
 TEST_F(Cache, ReorderGathersFreeBuffersAndKeepsTheOrderOfTheRest) {

@@ -70,13 +70,20 @@ TEST_F(EmsStore, UnavailableWithoutAUsableManager) {
     }
 }
 
-TEST_F(EmsStore, SettingTurnsItOff) {
-    setenv("CADENZO_EMS", "off", 1);
-    EmsStoreStart();
-    EXPECT_FALSE(EmsStoreAvailable());
-    setenv("CADENZO_EMS", "on", 1);
-    EmsStoreStart();
-    EXPECT_TRUE(EmsStoreAvailable());
+TEST_F(EmsStore, SettingTurnsItOnOrOff) {
+    struct Case {
+        const char* value;
+        bool wanted;
+    } cases[] = {{nullptr, false}, {"", false},  {"on", true},  {"ON", true},
+                 {"off", false},   {"0", false}, {"no", false}, {"1", true}};
+    for (const auto& c : cases) {
+        if (c.value)
+            setenv("CADENZO_EMS", c.value, 1);
+        else
+            unsetenv("CADENZO_EMS");
+        EXPECT_EQ(EmsStoreWanted(), c.wanted) << (c.value ? c.value : "unset");
+    }
+    unsetenv("CADENZO_EMS");
 }
 
 TEST_F(EmsStore, TakesAllButFourPagesInTenHandles) {

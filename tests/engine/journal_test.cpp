@@ -2,6 +2,7 @@
 // journals, the relinking of every slot an operation took from a free chain,
 // and the journal made clean before an operation appends to it.
 #include <cerrno>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -268,6 +269,29 @@ TEST_F(JournalTest, AFailedTruncationIsSettledBeforeTheNextOperation) {
     Close();
 }
 
+TEST_F(JournalTest, AnOperationIsRefusedWhileTheJournalCannotBeSettled) {
+    AddRecords(2);
+    std::vector<std::uint8_t> r(157, 0);
+    RecordNumber n = 0;
+    std::vector<std::uint8_t> journal;
+    {
+        FaultInjector faults;
+        faults.FailFrom(FileCall::write, 4, EIO);  // the truncation and all after it
+        RecordAdd(table, n, r);
+        EXPECT_EQ(DbStatus.code, DbCode::systemFailure);
+        journal = FileBytes(dir / "SONG.DIA");
+        RecordDelete(table, 1);
+        EXPECT_EQ(DbStatus.code, DbCode::systemFailure);
+    }
+    // Nothing was appended to the unsettled journal, nothing was freed.
+    EXPECT_EQ(FileBytes(dir / "SONG.DIA"), journal);
+    EXPECT_EQ(table->descriptors[0].freeHead, -1);
+    RecordDelete(table, 1);
+    EXPECT_TRUE(DbStatus.ok);
+    EXPECT_EQ(RecordCount(table), 2);
+    Close();
+}
+
 TEST_F(JournalTest, AFailedRollbackLeavesTheJournalForTheNextOpen) {
     AddRecords(3);
     Close();
@@ -283,6 +307,73 @@ TEST_F(JournalTest, AFailedRollbackLeavesTheJournalForTheNextOpen) {
     Open();
     EXPECT_EQ(RecordCount(table), 2);
     Close();
+}
+
+// Journals of random entries (valid tags with random fields, random tags,
+// cut anywhere): the open either succeeds with a clean journal or reports a
+// damaged journal or table; it never reads or writes outside the table.
+TEST_F(JournalTest, RandomJournalsAreReplayedOrRefusedSafely) {
+    AddRecords(4);
+    SlotAllocate(*table, 2);
+    KeyHeaderWrite(*table, 2);
+    Close();
+    const std::vector<std::uint8_t> data = FileBytes(dir / "SONG.DAT");
+    const std::vector<std::uint8_t> index = FileBytes(dir / "SONG.IX");
+    std::mt19937 random(20261220);
+    auto pick = [&](std::int32_t lo, std::int32_t hi) {
+        return std::uniform_int_distribution<std::int32_t>(lo, hi)(random);
+    };
+    int opened = 0, refused = 0;
+    for (int round = 0; round < 150; ++round) {
+        std::vector<std::uint8_t> journal = {0};
+        for (int e = pick(0, 4); e > 0; --e) {
+            std::vector<std::uint8_t> entry;
+            switch (pick(0, 3)) {
+                case 0:
+                    entry =
+                        HeaderEntry(std::uint16_t(pick(0, 4)),
+                                    DataImage(pick(-2, 6), pick(-1, 5), pick(-1, 6)), pick(-3, 6));
+                    break;
+                case 1: {
+                    int n = pick(1, 62);
+                    Append16(entry, std::uint16_t(n));
+                    Append16(entry, std::uint16_t(pick(0, 4)));
+                    Append16(entry, 0);
+                    entry.resize(6 + std::size_t(n) * 59, std::uint8_t(pick(0, 255)));
+                    Append32(entry, pick(-1, 3));
+                    Append32(entry, pick(0, 3));
+                    break;
+                }
+                case 2:
+                    Append16(entry, std::uint16_t(pick(0, 65535)));
+                    break;
+                default:
+                    entry = HeaderEntry(0, DataImage(-1, 0, 4), -2);
+                    break;
+            }
+            journal.insert(journal.end(), entry.begin(), entry.end());
+        }
+        if (journal.size() > 1 && pick(0, 1))
+            journal.resize(std::size_t(pick(1, int(journal.size()))));
+        FileBytesWrite(dir / "SONG.DAT", data);
+        FileBytesWrite(dir / "SONG.IX", index);
+        FileBytesWrite(dir / "SONG.DIA", journal);
+        TableOpen(table, dir / "Song", true);
+        if (DbStatus.ok) {
+            ++opened;
+            EXPECT_EQ(FileBytes(dir / "SONG.DIA").size(), 1u);
+            Close();
+        } else {
+            ++refused;
+            EXPECT_TRUE(DbStatus.code == DbCode::journalDamaged ||
+                        DbStatus.code == DbCode::tableDamaged)
+                << DbStatus.code;
+        }
+        EXPECT_EQ(FileBytes(dir / "SONG.DAT").size(), data.size());
+        EXPECT_EQ(FileBytes(dir / "SONG.IX").size(), index.size());
+    }
+    EXPECT_GT(opened, 10);
+    EXPECT_GT(refused, 10);
 }
 
 }  // namespace

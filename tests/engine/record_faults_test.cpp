@@ -246,6 +246,57 @@ TEST_P(RecordFaultTest, PowerLossAtEveryStep) {
     }
 }
 
+// A failing operation rolls back at once; a power loss at any step of that
+// rollback still gives the state before or after on reopening.
+TEST_P(RecordFaultTest, PowerLossDuringTheRollbackOfAFailedOperation) {
+    DirectoryWrite(work.path(), snapshot);
+    DbTable* t = Open(work);
+    int calls;
+    {
+        FaultInjector counter;
+        Op().run(t);
+        calls = counter.Count(FileCall::any);
+    }
+    TableClose(t);
+    for (int n = 1; n <= calls; ++n) {
+        DirectoryWrite(work.path(), snapshot);
+        CrashSimulator sim(work.path());
+        t = Open(work);
+        {
+            FaultInjector faults;
+            faults.FailCall(FileCall::any, n, EIO);
+            Op().run(t);
+        }
+        TableCloseInternal(t, false);
+        StatusReset();
+        for (int k = 0; k <= sim.Steps(); ++k) {
+            for (CrashMode mode : {CrashMode::keepAll, CrashMode::dropAll, CrashMode::random}) {
+                SCOPED_TRACE(testing::Message() << "failing call " << n << " step " << k << " mode "
+                                                << int(mode) << "\n"
+                                                << sim.Describe(k));
+                sim.MaterializeInto(crash.path(), k, mode, std::uint32_t(n * 31 + k));
+                DataState state = Reopened(crash);
+                EXPECT_TRUE(state == before || state == after) << state;
+            }
+        }
+    }
+}
+
+// The protocol's system calls and no more.
+TEST_P(RecordFaultTest, SystemCallsPerOperation) {
+    DirectoryWrite(work.path(), snapshot);
+    DbTable* t = Open(work);
+    FaultInjector counter;
+    Op().run(t);
+    // Entry write, commit, record or link write, header write, commit,
+    // truncation, commit; a slot from the chain adds the read of its link, a
+    // deletion the read of the record's status.
+    const int expected[] = {8, 8, 7};
+    EXPECT_EQ(counter.Count(FileCall::any), expected[GetParam()]);
+    EXPECT_EQ(counter.Count(FileCall::commit), 3);
+    TableClose(t);
+}
+
 std::string OperationName(const ::testing::TestParamInfo<int>& info) {
     const char* names[] = {"AddFromChain", "Delete", "AddNew"};
     return names[info.param];

@@ -222,15 +222,15 @@ TEST_F(JournaledRecordTest, AddAndDeleteWriteTheEntryAndCommitThreeTimes) {
     RecordDelete(table, 3);
     EXPECT_EQ(sim.Commits() - commits, 3);
     journal = sim.Materialize(start + 2, CrashMode::dropAll)["SONG.DIA"];
-    // The record's status comes first (head field = 3, successor = the
-    // record's first 4 bytes), then the header's before-image.
+    // The header's before-image first, then the entry that gives the record
+    // its status back (head field = 3, successor = the record's first bytes).
     ASSERT_EQ(journal.size(), 1u + 2 * 34);
     EXPECT_EQ(LeU16(journal, 1), 1000);
-    EXPECT_EQ(LeI32(journal, 5), 3);
-    EXPECT_EQ(LeI32(journal, 31), 0);
+    EXPECT_EQ(LeI32(journal, 5), -1);
+    EXPECT_EQ(LeI32(journal, 31), -2);
     EXPECT_EQ(LeU16(journal, 35), 1000);
-    EXPECT_EQ(LeI32(journal, 39), -1);
-    EXPECT_EQ(LeI32(journal, 65), -2);
+    EXPECT_EQ(LeI32(journal, 39), 3);
+    EXPECT_EQ(LeI32(journal, 65), 0);
     TableClose(table);
 }
 

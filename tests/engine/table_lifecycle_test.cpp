@@ -8,6 +8,7 @@
 #include "engine/status.h"
 #include "engine/tables/record_ops.h"
 #include "engine/tables/table_lifecycle.h"
+#include "platform/heap/heap_budget.h"
 #include "tests/engine/support/engine_test_kit.h"
 
 namespace {
@@ -183,6 +184,27 @@ TEST_F(TableTest, IndexFileCutShortAsksForARebuild) {
     DbTable* table = nullptr;
     TableOpen(table, Name(), true);
     EXPECT_EQ(DbStatus.code, DbCode::needsRebuild);
+}
+
+TEST_F(TableTest, ADataFileCutShortAndAShortHeapGiveTheirCodes) {
+    CreateSong();
+    std::vector<std::uint8_t> bytes = FileBytes(dir / "SONG.DAT");
+    FileBytesWrite(dir / "SONG.DAT", std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 10));
+    DbTable* table = nullptr;
+    TableOpen(table, Name(), true);
+    EXPECT_EQ(DbStatus.code, DbCode::readShort);
+    FileBytesWrite(dir / "SONG.DAT", bytes);
+
+    heap::BudgetSet(64);
+    TableOpen(table, Name(), true);
+    EXPECT_EQ(DbStatus.code, DbCode::noHeapForOpen);
+    TableCreate(Name("Other"), 157, 3, kSongKeys);
+    EXPECT_EQ(DbStatus.code, DbCode::noHeapForCreate);
+    EXPECT_FALSE(FileThere(dir / "OTHER.DAT"));
+    heap::BudgetReset();
+    TableOpen(table, Name(), true);
+    EXPECT_TRUE(DbStatus.ok);
+    TableClose(table);
 }
 
 TEST_F(TableTest, JournalAtOpen) {

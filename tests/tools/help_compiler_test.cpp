@@ -106,12 +106,42 @@ TEST(HelpCompilerTest, ContextsAndReferencesAreCheckedAcrossFiles) {
     EXPECT_TRUE(none.entries.empty());
 }
 
+TEST(HelpCompilerTest, AnySourceGivesErrorsOrAConsistentFile) {
+    // Random lines built from the pieces of the source language.
+    const char* pieces[] = {".topic ",      "1",   "2",    ",", " ",  "{",    "}",     ":",
+                            "\\",           "\\{", "Song", ";", "\n", "\n\n", "70000", "\xC3\xA9",
+                            "\xE2\x82\xAC", "\t"};
+    uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    int compiled = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::string text = ".topic 1\n";
+        const int count = 5 + next() % 40;
+        for (int i = 0; i < count; ++i) text += pieces[next() % std::size(pieces)];
+        CompileResult r = CompileOne(text);
+        if (!r.ok()) {
+            for (const CompileError& e : r.errors) EXPECT_GE(e.line, 1);
+            continue;
+        }
+        ++compiled;
+        // A clean compile always makes a file that the reader takes whole.
+        EXPECT_NO_THROW(ui::HelpFileImage(r.entries));
+    }
+    EXPECT_GT(compiled, 0);
+}
+
 class HelpCompilerProgramTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The compiler is built beside this test unless CADENZO_BIN_DIR says otherwise.
         const char* bin = std::getenv("CADENZO_BIN_DIR");
-        if (bin == nullptr) GTEST_SKIP() << "CADENZO_BIN_DIR not set";
-        compiler_ = fs::path(bin) / "help_compiler";
+        std::error_code ec;
+        compiler_ = (bin ? fs::path(bin) : fs::read_symlink("/proc/self/exe", ec).parent_path()) /
+                    "help_compiler";
+        ASSERT_TRUE(fs::exists(compiler_)) << compiler_;
         dir_ = fs::temp_directory_path() / ("cadenzo_helpc_" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);

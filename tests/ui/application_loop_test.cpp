@@ -103,6 +103,10 @@ TEST(EventFetching, EveryLoopFetchesThroughTheApplication) {
     h.Text("3");
     h.Desktop().ExecView(e);
     EXPECT_EQ(counting->fetched, 3);
+    // The menu's loop too: F9 in the main loop, Down and Esc in the menu's.
+    counting->fetched = 0;
+    h.Keys({keys::F(9), keys::down, keys::esc}).Pump();
+    EXPECT_EQ(counting->fetched, 3);
 }
 
 TEST(EventFetching, RightButtonDroppedBeforeAnyViewActs) {

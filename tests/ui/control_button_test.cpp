@@ -4,6 +4,7 @@
 #include "ui/button.h"
 #include "ui/cluster.h"
 #include "ui/input_line.h"
+#include "ui/menu_bar.h"
 
 namespace ui::testing {
 namespace {
@@ -140,6 +141,60 @@ TEST_F(ButtonTest, PressIsAnnouncedToTheWindowBeforeTheCommand) {
     Pump();
     EXPECT_EQ(listener->commandsSeen, std::vector<size_t>{0});
     EXPECT_EQ(dialog->commands, std::vector<uint16_t>{cmFind});
+}
+
+}  // namespace
+}  // namespace ui::testing
+
+namespace ui::testing {
+namespace {
+
+// An application with an "~E~dit" menu: Alt+E must reach a window's ~E~dit
+// button before the menu bar.
+class MenuApp : public Application {
+  public:
+    explicit MenuApp(platform::TerminalBackend& t) : Application(t) { ViewsCreate(); }
+    std::unique_ptr<MenuBar> MenuBarCreate(const Rect& extent) override {
+        return std::make_unique<MenuBar>(
+            Rect(0, 0, extent.b.x, 1),
+            std::vector<MenuItem>{
+                MenuItem::Submenu("~E~dit", {MenuItem::Entry("~S~ong Entry      F2", 202)})});
+    }
+};
+
+TEST(ButtonMenuTest, AltLetterGoesToTheWindowBeforeTheMenu) {
+    Button::pressShowMs = 0;
+    uitest::UiHarness h(uitest::UiHarness::NoApp{});
+    h.app = std::make_unique<MenuApp>(h.terminal);
+    auto* dialog =
+        h.Desktop().Insert(std::make_unique<RecordingDialog>(Rect(0, 2, 60, 14), "Song Found"));
+    dialog->Insert(std::make_unique<InputLine>(Rect(2, 2, 22, 3), 20));
+    auto* edit = dialog->Insert(std::make_unique<Button>(Rect(14, 8, 24, 10), "~E~dit", 301));
+    h.Key(keys::Alt('e'));
+    h.Pump();
+    EXPECT_EQ(dialog->commands, std::vector<uint16_t>{301});
+
+    // Without a control of that letter the menu opens.
+    dialog->Destroy(edit);
+    bool menuShown = false;
+    h.Key(keys::Alt('e'));
+    h.Step([&] { menuShown = h.Shows("Song Entry      F2"); });
+    h.Key(keys::esc);  // closes the menu; the dialog sees no Esc
+    h.Pump();
+    EXPECT_TRUE(menuShown);
+    EXPECT_EQ(dialog->commands, std::vector<uint16_t>{301});
+}
+
+TEST(ButtonMonochromeTest, FocusedButtonIsMarkedWithoutColours) {
+    Button::pressShowMs = 0;
+    uitest::UiHarness h(80, 25, 2);
+    auto* dialog = h.Desktop().Insert(std::make_unique<Dialog>(Rect(0, 2, 40, 10), "Mono"));
+    auto* ok = dialog->Insert(std::make_unique<Button>(Rect(2, 2, 12, 4), "O~K~", cmOk));
+    dialog->Insert(std::make_unique<Button>(Rect(14, 2, 24, 4), "~N~o", cmNo, buttonDefault));
+    ok->Focus();
+    h.Pump();
+    EXPECT_EQ(h.Row(5, 2, 10), " \xAF  OK  \xAE\xDC");
+    EXPECT_EQ(h.Row(5, 14, 10), "    No   \xDC");
 }
 
 }  // namespace

@@ -84,6 +84,29 @@ TEST_F(DialogTest, ModalEndsWithTheCommandGiven) {
     }
 }
 
+// The start-up "Warning" box: OK comes first and has the focus, but Cancel is
+// the default button, so Enter cancels; Space presses the focused OK.
+TEST_F(DialogTest, EnterPressesTheDefaultButtonWhereverTheFocusIs) {
+    struct Case {
+        std::vector<uint16_t> keys;
+        uint16_t result;
+    };
+    for (const Case& c : {Case{{keys::enter}, cmCancel}, Case{{keys::space}, cmOk},
+                          Case{{keys::tab, keys::enter}, cmCancel},
+                          Case{{keys::tab, keys::tab, keys::enter}, cmCancel}}) {
+        auto d = std::make_unique<Dialog>(Rect(1, 1, 40, 15), "Warning");
+        d->options |= optCentre;
+        d->flags = 0;
+        d->Insert(std::make_unique<StaticText>(Rect(2, 2, 37, 12), "\x03 Create New Databases?"));
+        auto* ok = d->Insert(std::make_unique<Button>(Rect(5, 11, 15, 13), "~O~K", cmOk));
+        d->Insert(
+            std::make_unique<Button>(Rect(24, 11, 34, 13), "~C~ancel", cmCancel, buttonDefault));
+        EXPECT_EQ(d->Current(), ok);
+        for (uint16_t k : c.keys) Key(k);
+        EXPECT_EQ(RunModal(desktop, std::move(d)), c.result) << c.keys.size() << " keys";
+    }
+}
+
 TEST_F(DialogTest, ModelessDialogKeepsOkAndCancelForItself) {
     auto* d = DialogOpen(Rect(10, 2, 50, 12));
     d->Insert(std::make_unique<InputLine>(Rect(2, 2, 20, 3), 10));

@@ -139,6 +139,17 @@ TEST_F(FileDialogTest, EnterOnADirectoryEntersItAndADoubleClickTakesAFile) {
     EXPECT_EQ(d->FileName(), (dir_ / "Archive" / "x.rpt").string());
 }
 
+TEST_F(FileDialogTest, TheListPutsItsEntryIntoTheNameLine) {
+    auto d = Dialog();
+    std::vector<std::string> lines;
+    ui.Key(keys::tab).Step([&] { lines.push_back(d->NameLine()->Text()); });
+    ui.Key(keys::down).Step([&] { lines.push_back(d->NameLine()->Text()); });
+    ui.Keys({keys::down, keys::down}).Step([&] { lines.push_back(d->NameLine()->Text()); });
+    ui.Key(keys::esc);
+    EXPECT_EQ(ui.Desktop().ExecView(*d), cmCancel);
+    EXPECT_EQ(lines, (NameList{"ALBUM.RPT", "song.rpt", "Archive/*.RPT"}));
+}
+
 TEST_F(FileDialogTest, CancelReturnsNoName) {
     auto d = Dialog();
     ui.Text("report").Key(keys::esc);

@@ -187,6 +187,44 @@ TEST_F(HelpFileTest, ADamagedTopicRecordGivesTheNoHelpTopic) {
     EXPECT_EQ(help.status(), StreamStatus::formatError);
 }
 
+TEST_F(HelpFileTest, MutatedFilesNeverCrashTheReader) {
+    const std::string good = HelpFileImage(SmallSet());
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string bad = good;
+        const int changes = 1 + next() % 4;
+        for (int i = 0; i < changes; ++i) bad[next() % bad.size()] = static_cast<char>(next());
+        if (next() % 5 == 0) bad.resize(next() % bad.size());
+        HelpFile help(Written(bad));
+        for (uint16_t context : {7, 23, 24, 0}) {
+            HelpTopic t = help.TopicGet(context);
+            for (const HelpKeyword& k : t.keywords) {
+                ASSERT_LT(k.paragraph, t.paragraphs.size());
+                ASSERT_LE(size_t(k.offset) + k.length, t.paragraphs[k.paragraph].text.size());
+            }
+        }
+        EXPECT_TRUE(help.ok() || help.status() == StreamStatus::formatError);
+    }
+}
+
+TEST_F(HelpFileTest, LocateTakesTheFirstDirectoryHoldingTheFile) {
+    const std::string here = (dir_ / "here").string(), exe = (dir_ / "exe").string(),
+                      data = (dir_ / "data").string();
+    for (const std::string& d : {here, exe, data}) fs::create_directories(d);
+    std::ofstream(data + "/CDZHELP.HLP") << "x";
+    EXPECT_EQ(HelpFileLocate("CDZHELP.HLP", {here, exe, data}), data + "/CDZHELP.HLP");
+    std::ofstream(exe + "/cdzhelp.hlp") << "x";
+    EXPECT_EQ(HelpFileLocate("CDZHELP.HLP", {here, exe, data}), exe + "/cdzhelp.hlp");
+    std::ofstream(here + "/CDZHELP.HLP") << "x";
+    EXPECT_EQ(HelpFileLocate("CDZHELP.HLP", {here, exe, data}), here + "/CDZHELP.HLP");
+    // Nowhere: the first directory, where opening then reports the error.
+    EXPECT_EQ(HelpFileLocate("NONE.HLP", {here, exe}), here + "/NONE.HLP");
+}
+
 TEST_F(HelpFileTest, ImageRefusesInconsistentSets) {
     EXPECT_THROW(HelpFileImage({Entry({1}, "", {}), Entry({1}, "", {})}), std::invalid_argument);
     EXPECT_THROW(HelpFileImage({Entry({1}, "", {{false, "abc"}}, {{0, 0, 3, 2}})}),

@@ -102,6 +102,22 @@ TEST_F(HelpWindowTest, TabMovesBetweenKeywordsAndEnterFollows) {
     EXPECT_EQ(v->ContextShown(), 26);
 }
 
+TEST_F(HelpWindowTest, BackspaceReturnsAlongTheKeywordsFollowed) {
+    HelpWindow* w = ui.Desktop().Insert(WindowFor(23));
+    HelpViewer* v = w->Viewer();
+    ui.Key(keys::enter).Pump();                 // Find Song
+    ui.Key(keys::enter).Pump();                 // back to Song Entry by its keyword
+    ui.Key(keys::tab).Key(keys::enter).Pump();  // Album Entry
+    ASSERT_EQ(v->ContextShown(), 26);
+    std::vector<uint16_t> path;
+    for (int i = 0; i < 4; ++i) {
+        ui.Key(i % 2 ? keys::AltF(1) : keys::backspace).Pump();
+        path.push_back(v->ContextShown());
+    }
+    EXPECT_EQ(path, (std::vector<uint16_t>{23, 24, 23, 23}));
+    EXPECT_EQ(v->KeywordSelected(), 0);  // as it was when Find Song was followed
+}
+
 TEST_F(HelpWindowTest, AClickOnAKeywordFollowsIt) {
     HelpWindow* w = ui.Desktop().Insert(WindowFor(24));
     ui.Pump();
@@ -129,6 +145,37 @@ TEST_F(HelpWindowTest, RunsModallyUntilEsc) {
     EXPECT_EQ(ui.Desktop().ExecView(std::move(w)), cmCancel);
     EXPECT_TRUE(followed);
     EXPECT_TRUE(ui.Desktop().Windows().empty());
+}
+
+TEST_F(HelpWindowTest, TabScrollsAFarKeywordIntoViewAndAResizeRewraps) {
+    // A topic of 40 numbered lines with a keyword on the last one.
+    std::vector<HelpParagraph> lines;
+    for (int i = 0; i < 39; ++i) lines.push_back({true, "line " + std::to_string(i)});
+    lines.push_back({true, "see Find Song"});
+    HelpEntry far{{30}, HelpTopic{"", lines, {{39, 4, 9, 24}}}};
+    std::vector<HelpEntry> set = Topics();
+    set.push_back(far);
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << HelpFileImage(set);
+
+    HelpWindow* w = ui.Desktop().Insert(WindowFor(30));
+    HelpViewer* v = w->Viewer();
+    ui.Pump();
+    EXPECT_EQ(v->Delta().y, 0);  // the keyword is selected but not yet in view
+    ui.Key(keys::pageDown).Pump();
+    EXPECT_GT(v->Delta().y, 0);  // the scroll bar takes the paging keys
+    ui.Key(keys::ctrlPageUp).Pump();
+    ASSERT_EQ(v->Delta().y, 0);
+    ui.Key(keys::tab).Pump();  // one keyword: Tab stays on it and brings it into view
+    EXPECT_EQ(v->Delta().y, 40 - v->Size().y);
+    EXPECT_TRUE(ui.Shows("see Find Song"));
+
+    // Wider: the paragraph of Song Entry takes fewer lines.
+    v->TopicShow(23);
+    const size_t narrow = v->Lines().size();
+    w->BoundsChange(Rect(0, 0, 78, 18));
+    ui.Pump();
+    EXPECT_LT(v->Lines().size(), narrow);
+    EXPECT_LE(v->Lines()[2].text.size(), 76u);
 }
 
 TEST(HelpLayoutTest, AKeywordBrokenAcrossLinesKeepsBothParts) {

@@ -100,6 +100,25 @@ TEST_F(HistoryButtonTest, DropDownListsEntriesMostRecentFirst) {
     EXPECT_EQ(Row(5, 12, 10), "          ");
 }
 
+TEST_F(HistoryButtonTest, ScrollBarOnlyForALongList) {
+    struct Case {
+        int entries;
+        bool bar;
+    };
+    for (const Case& c : {Case{3, false}, Case{12, true}}) {
+        HistoryClearAll();
+        for (int i = 0; i < c.entries; ++i) HistoryAdd(110, "song " + std::to_string(i));
+        name->Focus();
+        std::string rightEdge;
+        Key(keys::down);
+        term.StepPush([&] { rightEdge = Row(5, 64, 1); });
+        Key(keys::esc);
+        Pump();
+        // The window's right frame column: the bar's up arrow, or the frame.
+        EXPECT_EQ(rightEdge, c.bar ? "\x1E" : "\xBA") << c.entries << " entries";
+    }
+}
+
 TEST_F(HistoryButtonTest, DownArrowInTheLineOpensAndEscTakesNothing) {
     HistoryAdd(110, "Help!");
     Type("typed");

@@ -190,5 +190,56 @@ TEST_F(InputLineTest, DataRecordIsACountedString) {
     EXPECT_EQ(line->Text(), "zz");
 }
 
+TEST_F(InputLineTest, InvariantsHoldUnderAnyKeys) {
+    // Random editing of lines of several widths and lengths: the text stays
+    // within its maximum, the cursor within the text and the shown part.
+    const uint16_t pool[] = {'a',
+                             'b',
+                             ' ',
+                             keys::left,
+                             keys::right,
+                             keys::home,
+                             keys::end,
+                             keys::del,
+                             keys::backspace,
+                             keys::insert,
+                             keys::Ctrl('Y'),
+                             keys::shiftLeft,
+                             keys::shiftEnd,
+                             keys::ctrlLeft,
+                             keys::ctrlRight};
+    struct Shape {
+        int width, maxLength;
+    };
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (const Shape& shape : {Shape{3, 5}, Shape{6, 3}, Shape{12, 20}, Shape{52, 50}}) {
+        auto* probe = dialog->Insert(
+            std::make_unique<InputLine>(Rect(0, 8, shape.width, 9), shape.maxLength));
+        probe->Focus();
+        for (int i = 0; i < 400; ++i) {
+            Key(pool[next() % std::size(pool)]);
+            if (i % 50 == 49) {
+                Pump();
+                const int len = static_cast<int>(probe->Text().size());
+                const int shown = std::max(1, shape.width - 2);
+                ASSERT_LE(len, shape.maxLength);
+                ASSERT_GE(probe->CursorPos(), 0);
+                ASSERT_LE(probe->CursorPos(), len);
+                ASSERT_LE(probe->FirstPos(), probe->CursorPos());
+                ASSERT_LE(probe->CursorPos() - probe->FirstPos(), shown - 1);
+                ASSERT_LE(probe->SelectionStart(), probe->SelectionEnd());
+                ASSERT_LE(probe->SelectionEnd(), len);
+            }
+        }
+        InputLine::overwrite = false;
+        dialog->Destroy(probe);
+        Pump();
+    }
+}
+
 }  // namespace
 }  // namespace ui::testing

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/support/ui_harness.h"
+#include "ui/button.h"
+#include "ui/dialog.h"
+#include "ui/frame.h"
+#include "ui/input_line.h"
+#include "ui/static_text.h"
 #include "ui/window.h"
 
 using namespace ui;
@@ -85,6 +90,35 @@ TEST(Palette, ControlColoursMapThroughEveryOwnerToTheApplication) {
     h.app->PaletteInUse()[41 - 1] = 0x20;
     h.Draw();
     EXPECT_EQ(h.Attr(1, 2), 0x20);  // panel at screen row 1, control one cell in
+}
+
+TEST(Palette, ControlsInDialogsOfEachSchemeTakeTheirGroupsEntries) {
+    // Static text, button normal and input normal of the gray (32), blue (64)
+    // and cyan (96) dialog groups: dialog indexes 6, 10 and 19.
+    struct Case {
+        WindowScheme scheme;
+        int base;
+    } cases[] = {{WindowScheme::gray, 32}, {WindowScheme::blue, 64}, {WindowScheme::cyan, 96}};
+    uitest::UiHarness h;
+    const AppPalette& p = h.app->PaletteInUse();
+    for (const Case& c : cases) {
+        auto d = std::make_unique<Dialog>(Rect(0, 0, 40, 10), "Colours");
+        d->scheme = c.scheme;
+        auto* text = d->Insert(std::make_unique<StaticText>(Rect(2, 2, 20, 3), "Text"));
+        auto* button = d->Insert(std::make_unique<Button>(Rect(2, 4, 12, 6), "~O~K", cmOk));
+        auto* line = d->Insert(std::make_unique<InputLine>(Rect(2, 7, 20, 8), 10));
+        Dialog* dialog = h.Desktop().Insert(std::move(d));
+        EXPECT_EQ(text->ColourMap(1), p[c.base + DialogColour::staticText - 2]);
+        EXPECT_EQ(button->ColourMap(1), p[c.base + DialogColour::buttonNormal - 2]);
+        EXPECT_EQ(line->ColourMap(1), p[c.base + DialogColour::inputNormal - 2]);
+        // The frame of a dialog draws from the group's first entries.
+        EXPECT_EQ(dialog->FrameGet()->ColourMap(WindowColour::framePassive), p[c.base - 1]);
+        dialog->CloseNow();
+    }
+    // The gray dialog's values in the colour palette, as drawn.
+    EXPECT_EQ(p[37 - 1], 0x70);
+    EXPECT_EQ(p[41 - 1], 0x20);
+    EXPECT_EQ(p[50 - 1], 0x1F);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "tests/ui/support/ui_harness.h"
 #include "ui/menu_bar.h"
+#include "ui/speaker.h"
 #include "ui/status_line.h"
 #include "ui/window.h"
 
@@ -105,6 +106,14 @@ TEST(Screen, UntypableCharacterIsRefusedWithATone) {
     EXPECT_EQ(echo->last, 0x82);
 }
 
+TEST(Screen, SpeakerTonesGoThroughTheApplicationsTerminal) {
+    SpeakerTone(220, 200);  // no application yet: nothing, and no crash
+    uitest::UiHarness h;
+    SpeakerTone(220, 200);
+    SpeakerTone(440, 50);
+    EXPECT_EQ(h.terminal.Tones(), (std::vector<platform::RecordedTone>{{220, 200}, {440, 50}}));
+}
+
 TEST(Screen, CoveredCursorIsHidden) {
     uitest::UiHarness h;
     auto* echo = h.Desktop().Insert(std::make_unique<Echo>(Rect(0, 0, 10, 1)));
@@ -115,6 +124,86 @@ TEST(Screen, CoveredCursorIsHidden) {
     ASSERT_TRUE(echo->Focused());
     h.Draw();
     EXPECT_EQ(h.terminal.CursorShapeGet(), platform::CursorShape::hidden);
+}
+
+TEST(Screen, DrawNowShowsAViewInsertedWithoutALoop) {
+    uitest::UiHarness h;
+    h.Draw();
+    auto w = std::make_unique<Window>(Rect(10, 5, 50, 12), "Rebuilding Databases");
+    Window* box = h.Desktop().Insert(std::move(w));
+    EXPECT_FALSE(h.Shows("Rebuilding Databases"));  // nothing is sent until asked
+    h.app->Redraw();
+    EXPECT_TRUE(h.Shows("Rebuilding Databases"));
+    box->CloseNow();
+    h.app->Redraw();
+    EXPECT_FALSE(h.Shows("Rebuilding Databases"));
+}
+
+TEST(Screen, ResumeAfterSuspendRepaintsEveryCell) {
+    uitest::UiHarness h;
+    h.Draw();
+    h.app->Suspend();
+    EXPECT_TRUE(h.terminal.Suspended());
+    h.terminal.CellsWrittenReset();
+    h.app->Resume();
+    EXPECT_FALSE(h.terminal.Suspended());
+    EXPECT_EQ(h.terminal.RepaintCount(), 1);
+    EXPECT_EQ(h.terminal.CellsWritten(), 80u * 25u);
+}
+
+// Records the mouse events it receives.
+struct MouseLog : View {
+    explicit MouseLog(const Rect& r) : View(r) {}
+    void HandleEvent(Event& ev) override {
+        if (ev.IsMouse()) {
+            seen.push_back(ev);
+            ev.Consume(this);
+        }
+    }
+    std::vector<Event> seen;
+};
+
+TEST(Screen, MouseEventsCarryButtonsDoubleClicksAndTheWheel) {
+    uitest::UiHarness h;
+    auto* log = h.Desktop().Insert(std::make_unique<MouseLog>(Rect(0, 0, 80, 23)));
+    using platform::MouseAction;
+    h.terminal.DoubleClickPush(5, 5);
+    h.terminal.MousePush(MouseAction::press, 5, 5, mouseLeft, mouseLeft, 50);  // a third: new pair
+    h.terminal.MousePush(MouseAction::release, 5, 5, 0, mouseLeft, 50);
+    h.terminal.MousePush(MouseAction::press, 6, 5, mouseLeft, mouseLeft, 50);  // elsewhere: single
+    h.terminal.MousePush(MouseAction::move, 7, 6, mouseLeft, 0, 50);
+    h.terminal.MousePush(MouseAction::release, 7, 6, 0, mouseLeft, 50);
+    h.terminal.MousePush(MouseAction::move, 8, 6, 0, 0);
+    h.terminal.MousePush(MouseAction::wheelDown, 8, 6, 0, 0);
+    h.terminal.MousePush(MouseAction::press, 9, 9, mouseLeft | mouseRight, mouseRight);
+    h.Pump();
+    struct Expect {
+        EventKind kind;
+        bool doubleClick;
+        uint8_t buttons;
+    } expected[] = {
+        {EventKind::mousePress, false, mouseLeft},
+        {EventKind::mouseRelease, false, 0},
+        {EventKind::mousePress, true, mouseLeft},
+        {EventKind::mouseRelease, false, 0},
+        {EventKind::mousePress, false, mouseLeft},
+        {EventKind::mouseRelease, false, 0},
+        {EventKind::mousePress, false, mouseLeft},
+        {EventKind::mouseDrag, false, mouseLeft},
+        {EventKind::mouseRelease, false, 0},
+        {EventKind::mouseMove, false, 0},
+        {EventKind::mouseWheel, false, 0},
+        {EventKind::mousePress, false, mouseLeft | mouseRight},
+    };
+    ASSERT_EQ(log->seen.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(log->seen[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(log->seen[i].mouse.doubleClick, expected[i].doubleClick) << i;
+        EXPECT_EQ(log->seen[i].mouse.buttons, expected[i].buttons) << i;
+    }
+    EXPECT_EQ(log->seen[10].mouse.wheel, 1);
+    EXPECT_EQ(log->seen[7].mouse.where, (Point{7, 6}));
+    EXPECT_EQ(log->seen[11].mouse.changed, mouseRight);
 }
 
 }  // namespace

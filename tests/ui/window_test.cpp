@@ -150,3 +150,18 @@ TEST_F(Windows, KeyboardMoveWithArrowsEndsOnEnterAndEscRestores) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowCommands, ModalWindowInTheApplicationCanCloseWithNoDesktopWindow) {
+    uitest::UiHarness h;
+    Window w(Rect(0, 0, 30, 8), "Help");
+    w.options |= optCentre;
+    h.Draw();
+    ASSERT_FALSE(h.app->CommandIsEnabled(cmWindowClose));  // nothing open yet
+    // The close icon of the modal window ends its loop.
+    h.Click(w.Bounds().a.x + 3 + 25, 8);  // (25, 8) once centred; icon 3 columns in
+    EXPECT_EQ(h.app->ExecView(w), cmCancel);
+}
+
+}  // namespace

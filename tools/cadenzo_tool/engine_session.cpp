@@ -121,7 +121,7 @@ std::string CodeText() {
 
 bool EngineSession::Start(std::ostream& err) {
     EmsStoreFatalExitCodeSet(1);
-    EmsStoreStart();
+    if (EmsStoreWanted()) EmsStoreStart();
     EngineStart(kMinimumHeapPagesFlag + 20000, 300);
     if (!DbStatus.ok) {
         err << "cadenzo-tool: cannot start the database engine: " << CodeText() << "\n";

@@ -28,7 +28,8 @@ const char* const toolHelp =
     "\n"
     "'cadenzo-tool COMMAND --help' describes a command. Exit status: 0 success,\n"
     "1 failure, 2 a bad command line (check: see its help).\n"
-    "Environment: CADENZO_EMS=on|off uses or avoids the expanded-memory page cache.\n";
+    "Environment: CADENZO_EMS=on puts the page cache in the emulated expanded memory\n"
+    "(off by default: the heap cache is faster).\n";
 
 const std::map<std::string, std::string> commandHelp = {
     {"create",

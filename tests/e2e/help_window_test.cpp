@@ -1,0 +1,122 @@
+// The help window in a real terminal: F1 shows the topic of the context in
+// force from a help file compiled by the build's help compiler; Tab, Enter
+// and a click follow keywords; Esc closes it; a missing file is reported.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/e2e/support/tmux_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The build's bin directory: CADENZO_BIN_DIR, else the folder of this test
+// program (tests are built into the same folder).
+std::string BinDir() {
+    if (const char* dir = std::getenv("CADENZO_BIN_DIR")) return dir;
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
+}
+
+std::string BinPath(const std::string& name) {
+    return BinDir() + "/" + name;
+}
+
+class HelpEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!e2e::TmuxSession::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+        dir_ = fs::temp_directory_path() / ("cadenzo_e2e_help_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        if (session && session->Started() && !session->Ended()) {
+            session->Keys({"F10"});
+            session->WaitEnded();
+        }
+        session.reset();
+        fs::remove_all(dir_);
+    }
+    void Compile() {
+        std::ofstream(dir_ / "songs.txt")
+            << ".topic 23 Song Entry\n"
+               "Type the name of a song and press Save. To look one up, see {Find Song:24};\n"
+               "for whole albums, {Album Entry:26}.\n"
+               "\n"
+               " F2   Song Entry\n"
+               ".topic 24 Find Song\nBack to {Song Entry:23}.\n"
+               ".topic 26 Album Entry\nAlbums and their tracks.\n";
+        const std::string cmd = BinPath("help_compiler") + " -o '" +
+                                (dir_ / "CDZHELP.HLP").string() + "' '" +
+                                (dir_ / "songs.txt").string() + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    void Start() {
+        e2e::TmuxSession::Options options;
+        options.directory = dir_.string();
+        session = std::make_unique<e2e::TmuxSession>(
+            std::vector<std::string>{BinPath("cadenzo-help-preview"), "-c", "23"}, options);
+        ASSERT_TRUE(session->Started());
+        ASSERT_TRUE(session->WaitFor("F10 Exit")) << session->ScreenText();
+    }
+    fs::path dir_;
+    std::unique_ptr<e2e::TmuxSession> session;
+};
+
+TEST_F(HelpEndToEnd, F1ShowsTheTopicAndKeywordsLeadOn) {
+    Compile();
+    Start();
+    auto& s = *session;
+    s.Keys({"F1"});
+    ASSERT_TRUE(s.WaitFor("Song Entry")) << s.ScreenText();
+    ASSERT_TRUE(s.WaitFor("Type the name of a song")) << s.ScreenText();
+    EXPECT_TRUE(s.WaitFor(" Help "));
+    EXPECT_TRUE(s.WaitFor(" F2   Song Entry"));  // a verbatim line
+    s.Keys({"Tab", "Enter"});                    // the second keyword: Album Entry
+    ASSERT_TRUE(s.WaitFor("Albums and their tracks.")) << s.ScreenText();
+    s.Keys({"Escape"});
+    ASSERT_TRUE(s.WaitGone("Albums and their tracks.")) << s.ScreenText();
+
+    s.Keys({"F1"});
+    ASSERT_TRUE(s.WaitFor("Type the name of a song")) << s.ScreenText();
+    s.Keys({"Enter"});  // the first keyword: Find Song
+    ASSERT_TRUE(s.WaitFor("Back to Song Entry.")) << s.ScreenText();
+    // A click on the keyword leads back.
+    const std::vector<std::string> rows = s.Screen();
+    int x = -1, y = -1;
+    for (size_t r = 0; r < rows.size() && y < 0; ++r) {
+        const size_t at = rows[r].find("Back to Song Entry.");
+        if (at != std::string::npos) {
+            // Columns: count the UTF-8 characters before the text.
+            int col = 0;
+            for (size_t i = 0; i < at; ++i)
+                if ((static_cast<unsigned char>(rows[r][i]) & 0xC0) != 0x80) ++col;
+            x = col + 10;
+            y = static_cast<int>(r);
+        }
+    }
+    ASSERT_GE(y, 0);
+    s.Click(x, y);
+    ASSERT_TRUE(s.WaitFor("Type the name of a song")) << s.ScreenText();
+    s.Keys({"Escape"});
+    ASSERT_TRUE(s.WaitGone("Type the name of a song"));
+    s.Keys({"F10"});
+    ASSERT_TRUE(s.WaitEnded());
+    EXPECT_EQ(s.ExitStatus(), 0);
+}
+
+TEST_F(HelpEndToEnd, AMissingHelpFileIsReported) {
+    Start();
+    auto& s = *session;
+    s.Keys({"F1"});
+    ASSERT_TRUE(s.WaitFor("Error Opening Help File")) << s.ScreenText();
+    s.Keys({"Enter"});
+    ASSERT_TRUE(s.WaitGone("Error Opening Help File")) << s.ScreenText();
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// The demonstration program in a real terminal: the ncurses terminal takes
+// keys (function keys, Tab, Alt+letter, Esc), mouse clicks and a resize,
+// and the screen shows what the framework drew.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/e2e/support/tmux_session.h"
+
+namespace {
+
+std::string DemoPath() {
+    const char* dir = std::getenv("CADENZO_BIN_DIR");
+    return std::string(dir ? dir : ".") + "/cadenzo-ui-demo";
+}
+
+class UiDemo : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!e2e::TmuxSession::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+        e2e::TmuxSession::Options options;
+        errorFile = ::testing::TempDir() + "ui_demo_stderr.txt";
+        options.errorFile = errorFile;
+        session = std::make_unique<e2e::TmuxSession>(std::vector<std::string>{DemoPath()}, options);
+        ASSERT_TRUE(session->Started());
+        ASSERT_TRUE(session->WaitFor("F10 Exit")) << session->ScreenText();
+    }
+    void TearDown() override {
+        if (session && session->Started() && !session->Ended()) {
+            session->Keys({"F10"});
+            session->WaitEnded();
+        }
+    }
+    std::string ErrorOutput() const {
+        std::ifstream in(errorFile);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::unique_ptr<e2e::TmuxSession> session;
+    std::string errorFile;
+};
+
+TEST_F(UiDemo, FormDialogTakesTypingTabAltLetterAndEnter) {
+    auto& s = *session;
+    EXPECT_EQ(s.Row(0).substr(0, 23), "  File  Dialogs  Window");
+    s.Keys({"F2"});
+    ASSERT_TRUE(s.WaitFor("Tab moves, Space ticks")) << s.ScreenText();
+    s.Type("Hello");
+    s.Keys({"Tab"});
+    s.Type("World");
+    s.Keys({"BTab"});  // back to Name, whose text is selected: typing replaces it
+    s.Type("Hi");
+    s.Keys({"M-m"});  // the Media label focuses the check boxes
+    s.Keys({"Space", "Down", "Space"});
+    ASSERT_TRUE(s.WaitFor("[X] LP")) << s.ScreenText();
+    s.Keys({"Enter"});  // OK is the default button
+    ASSERT_TRUE(s.WaitFor("Name: Hi")) << s.ScreenText();
+    EXPECT_TRUE(s.WaitFor("Artist: World"));
+    EXPECT_TRUE(s.WaitFor("Media 3, report 0")) << s.ScreenText();
+    s.Keys({"Escape"});
+    EXPECT_TRUE(s.WaitGone("Name: Hi"));
+    s.Keys({"F10"});
+    ASSERT_TRUE(s.WaitEnded());
+    EXPECT_EQ(s.ExitStatus(), 0) << s.EndReport() << ErrorOutput();
+}
+
+TEST_F(UiDemo, MenuByAltLetterAndButtonsByTheirLetters) {
+    auto& s = *session;
+    s.Keys({"M-d"});
+    ASSERT_TRUE(s.WaitFor("Confirmation")) << s.ScreenText();
+    s.Type("c");
+    ASSERT_TRUE(s.WaitFor("Do you like it?")) << s.ScreenText();
+    s.Type("n");  // the No button's shortcut letter
+    ASSERT_TRUE(s.WaitFor("You answered No.")) << s.ScreenText();
+    s.Keys({"Enter"});
+    EXPECT_TRUE(s.WaitGone("You answered No."));
+}
+
+TEST_F(UiDemo, MouseOpensMenusAndClosesWindows) {
+    auto& s = *session;
+    s.Click(19, 0);  // "Window" on the menu bar
+    ASSERT_TRUE(s.WaitFor("New")) << s.ScreenText();
+    s.Click(19, 2);  // its first entry
+    ASSERT_TRUE(s.WaitFor("Window 1")) << s.ScreenText();
+    // The new window is at desktop (2, 1), screen row 2.
+    // Drag it by its top row three columns right and two rows down.
+    s.MousePress(20, 2);
+    s.MouseDrag(22, 3);
+    s.MouseDrag(23, 4);
+    s.MouseRelease(23, 4);
+    ASSERT_TRUE(s.WaitFor("Window 1")) << s.ScreenText();
+    EXPECT_TRUE(s.Row(4).find("Window 1") != std::string::npos) << s.ScreenText();
+    EXPECT_EQ(s.Row(2).find("Window 1"), std::string::npos) << s.ScreenText();
+    // Its close icon is now at column 5 + 3 of row 4.
+    s.Click(5 + 3, 4);
+    EXPECT_TRUE(s.WaitGone("Window 1")) << s.ScreenText();
+}
+
+TEST_F(UiDemo, TooSmallTerminalShowsANoticeUntilItGrows) {
+    auto& s = *session;
+    s.Resize(60, 20);
+    ASSERT_TRUE(s.WaitFor("The terminal is too small.")) << s.ScreenText();
+    s.Keys({"F2"});  // ignored while the notice shows
+    EXPECT_FALSE(s.WaitFor("Tab moves", 500)) << s.ScreenText();
+    s.Resize(80, 25);
+    ASSERT_TRUE(s.WaitFor("F10 Exit")) << s.ScreenText();
+    EXPECT_EQ(s.ScreenText().find("Tab moves"), std::string::npos);
+}
+
+}  // namespace

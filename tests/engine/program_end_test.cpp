@@ -1,0 +1,110 @@
+// Program end: the exit handler closes open tables; a termination signal is
+// acted on between operations; an exit in the middle of an operation closes
+// the files without marking a half-changed table clean.
+#include <csignal>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "engine/engine_start.h"
+#include "engine/engine_state.h"
+#include "engine/guard.h"
+#include "engine/program_end.h"
+#include "engine/status.h"
+#include "engine/tables/record_ops.h"
+#include "engine/tables/table_lifecycle.h"
+#include "tests/engine/support/engine_test_kit.h"
+
+namespace {
+
+const KeyDescription kSongKeys[5] = {{100, 0}, {50, 1}, {50, 1}};
+
+class ProgramEndTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        EngineStart(kMinimumHeapPagesFlag + 20000, 0);
+        TableCreate(dir / "Song", 157, 3, kSongKeys);
+        ASSERT_TRUE(DbStatus.ok);
+        EngineStop();
+    }
+    // In the child: start, open the table without journal and change it.
+    static DbTable* ChangedTable(const TempDir& dir) {
+        ProgramEndInstall();
+        EngineStart(kMinimumHeapPagesFlag + 20000, 0);
+        DbTable* table = nullptr;
+        TableOpen(table, dir / "Song", false);
+        std::vector<std::uint8_t> r(157, 0);
+        RecordNumber n = 0;
+        RecordAdd(table, n, r);
+        if (!DbStatus.ok) std::_Exit(3);
+        return table;
+    }
+    TempDir dir;
+};
+
+TEST_F(ProgramEndTest, ExitClosesTheOpenTables) {
+    EXPECT_EXIT(
+        {
+            ChangedTable(dir);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::vector<std::uint8_t> data = FileBytes(dir / "SONG.DAT");
+    EXPECT_EQ(data[20], 0);
+    EXPECT_EQ(LeI32(data, 8), 1);
+}
+
+TEST_F(ProgramEndTest, ExitDuringAnOperationWritesNothing) {
+    EXPECT_EXIT(
+        {
+            DbTable* table = ChangedTable(dir);
+            EngineGuard inside(table);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::vector<std::uint8_t> data = FileBytes(dir / "SONG.DAT");
+    EXPECT_EQ(data[20], 1);  // the next open asks for a rebuild
+    EXPECT_EQ(LeI32(data, 8), 0);
+}
+
+TEST_F(ProgramEndTest, ATerminationSignalIsActedOnAfterTheOperation) {
+    EXPECT_EXIT(
+        {
+            DbTable* table = ChangedTable(dir);
+            {
+                EngineGuard inside(table);
+                std::raise(SIGTERM);
+                // Still running: the signal only left a request.
+                if (ProgramEndRequested() != SIGTERM) std::_Exit(4);
+            }
+            std::_Exit(5);  // not reached: the exit step ended the program
+        },
+        ::testing::ExitedWithCode(128 + SIGTERM), "");
+    EXPECT_EQ(FileBytes(dir / "SONG.DAT")[20], 0);
+}
+
+TEST_F(ProgramEndTest, AHangupBetweenOperationsEndsAtThePoll) {
+    EXPECT_EXIT(
+        {
+            ChangedTable(dir);
+            std::raise(SIGHUP);
+            ProgramEndPoll();
+            std::_Exit(5);
+        },
+        ::testing::ExitedWithCode(128 + SIGHUP), "");
+    EXPECT_EQ(FileBytes(dir / "SONG.DAT")[20], 0);
+}
+
+TEST_F(ProgramEndTest, ASecondSignalEndsAProgramThatNeverPolls) {
+    EXPECT_EXIT(
+        {
+            ChangedTable(dir);
+            std::raise(SIGTERM);
+            std::raise(SIGTERM);
+            std::_Exit(5);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(FileBytes(dir / "SONG.DAT")[20], 1);  // nothing closed: a rebuild follows
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include "tools/cadenzo_tool/catalog_rows.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CatalogRows, SongRowsPassTheWindowsRules) {
+    struct Case {
+        std::vector<std::string> row;
+        bool stored;
+        std::string name, artist, reasonPart;
+    } cases[] = {
+        {{"Help", "The Beatles", "Help!"}, true, "Help", "Beatles, The", ""},
+        {{"the end", "Doors", "X"}, true, "end, the", "Doors", ""},
+        // UTF-8 in, code page 437 stored.
+        {{"Ace", "Mot\xC3\xB6rhead", "X"}, true, "Ace", "Mot\x94rhead", ""},
+        {{"", "a", "b"}, false, "", "", "name: empty"},
+        {{"a", "b"}, false, "", "", "2 fields, 3 expected"},
+        {{"a", "\xF0\x9F\x8E\xB5", "b"}, false, "", "", "artist: character at byte 1"},
+        // Length counts code page 437 characters, before the article rule.
+        {{std::string(50, 'x'), "a", "b"}, true, std::string(50, 'x'), "a", ""},
+        {{std::string(51, 'x'), "a", "b"}, false, "", "", "name: 51 characters, at most 50"},
+        {{std::string(50, '\xC3') /* cut UTF-8 */, "a", "b"}, false, "", "", "name: character"},
+        // A 50-character text with the article is kept as typed: the moved
+        // form would not fit.
+        {{"The " + std::string(46, 'y'), "a", "b"}, true, "The " + std::string(46, 'y'), "a", ""},
+    };
+    for (const auto& c : cases) {
+        SongRecord s;
+        std::string reason;
+        bool ok = SongFromRow(c.row, s, reason);
+        EXPECT_EQ(ok, c.stored) << c.row[0] << " " << reason;
+        if (ok) {
+            EXPECT_EQ(s.name.Text(), c.name);
+            EXPECT_EQ(s.artist.Text(), c.artist);
+            EXPECT_EQ(s.status, 0);
+        } else {
+            EXPECT_NE(reason.find(c.reasonPart), std::string::npos) << reason;
+        }
+    }
+}
+
+TEST(CatalogRows, AlbumRowsDatesAndMedia) {
+    std::vector<std::string> row = {"The Wall",    "Pink Floyd", "Harvest", "11-30-79", "Rock",
+                                    "cd; LP ;DAT", "one",        "",        "three"};
+    AlbumRecord a;
+    std::string reason;
+    ASSERT_TRUE(AlbumFromRow(row, a, reason)) << reason;
+    EXPECT_EQ(a.albumName.Text(), "Wall, The");
+    EXPECT_EQ(a.releaseDate.Text(), "11/30/79");
+    EXPECT_EQ(a.media, mediaCd | mediaLp | mediaDat);
+    EXPECT_EQ(a.label.Text(), "Harvest");
+    EXPECT_EQ(AlbumToRow(a),
+              (std::vector<std::string>{"Wall, The", "Pink Floyd", "Harvest", "11/30/79", "Rock",
+                                        "CD;LP;DAT", "one", "", "three"}));
+
+    struct Bad {
+        size_t column;
+        std::string value, reasonPart;
+    } bad[] = {{3, "Jan 93", "invalid date"},
+               {3, "12.25.93", "invalid date"},
+               {3, "123456789", "at most 8"},
+               {5, "CD;8-track", "unknown medium '8-track'"},
+               {1, "", "artist: empty"},
+               {2, std::string(26, 'l'), "label: 26 characters"},
+               {6, std::string(41, 'c'), "comment1: 41"}};
+    for (const auto& b : bad) {
+        std::vector<std::string> r = row;
+        r[b.column] = b.value;
+        EXPECT_FALSE(AlbumFromRow(r, a, reason)) << b.value;
+        EXPECT_NE(reason.find(b.reasonPart), std::string::npos) << reason;
+    }
+    for (std::string ok : {"", "1993", "//"}) {
+        std::vector<std::string> r = row;
+        r[3] = ok;
+        EXPECT_TRUE(AlbumFromRow(r, a, reason)) << ok << reason;
+        EXPECT_EQ(a.releaseDate.Text(), ok);
+    }
+}
+
+TEST(CatalogRows, HeaderAndMediaText) {
+    EXPECT_TRUE(HeaderMatches({"Name", " artist ", "ALBUM"}, songColumns));
+    EXPECT_FALSE(HeaderMatches({"name", "album", "artist"}, songColumns));
+    EXPECT_FALSE(HeaderMatches({"name", "artist"}, songColumns));
+    EXPECT_EQ(MediaText(0), "");
+    EXPECT_EQ(MediaText(mediaAllBits), "CD;LP;Cassette;45;EP;DAT");
+    uint16_t media = 0;
+    std::string reason;
+    EXPECT_TRUE(MediaParse("", media, reason));
+    EXPECT_EQ(media, 0);
+    EXPECT_TRUE(MediaParse("45;ep;cassette", media, reason));
+    EXPECT_EQ(media, mediaSingle45 | mediaEp | mediaCassette);
+}
+
+}  // namespace

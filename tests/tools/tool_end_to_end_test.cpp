@@ -1,0 +1,342 @@
+// cadenzo-tool run as a program on real table files.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "catalog/records/catalog_records.h"
+#include "catalog/records/table_definitions.h"
+#include "engine/engine_start.h"
+#include "engine/index/key_ops.h"
+#include "engine/status.h"
+#include "engine/tables/record_ops.h"
+#include "engine/tables/table_lifecycle.h"
+#include "tests/tools/tool_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const songsCsv =
+    "name,artist,album\r\n"
+    "Help,The Beatles,Help!\r\n"
+    "Yesterday,The Beatles,Help!\r\n"
+    "'39,Queen,A Night at the Opera\r\n"
+    "\"(I Can't Get No) Satisfaction\",The Rolling Stones,Out of Our Heads\r\n"
+    "1999,Prince,1999\r\n"
+    "HELP ,Someone Else,help!\r\n"
+    "Ace of Spades,Mot\xC3\xB6rhead,Ace of Spades\r\n"
+    "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx,a,b\r\n"
+    "Emoji,\xF0\x9F\x8E\xB5,x\r\n";
+
+const char* const songsExport =
+    "name,artist,album\r\n"
+    "'39,Queen,A Night at the Opera\r\n"
+    "(I Can't Get No) Satisfaction,\"Rolling Stones, The\",Out of Our Heads\r\n"
+    "1999,Prince,1999\r\n"
+    "Ace of Spades,Mot\xC3\xB6rhead,Ace of Spades\r\n"
+    "Help,\"Beatles, The\",Help!\r\n"
+    "Yesterday,\"Beatles, The\",Help!\r\n";
+
+const char* const albumsCsv =
+    "name,artist,label,release_date,category,media,comment1,comment2,comment3\n"
+    "The Wall,Pink Floyd,Harvest,11-30-79,Rock,CD;LP,,,\n"
+    "Help!,The Beatles,Parlophone,1965,Pop,LP,\"first, pressing\",,\n"
+    "Bad,Someone,,Jan 93,,,,,\n";
+
+const char* const albumsExport =
+    "name,artist,label,release_date,category,media,comment1,comment2,comment3\r\n"
+    "Help!,\"Beatles, The\",Parlophone,1965,Pop,LP,\"first, pressing\",,\r\n"
+    "\"Wall, The\",Pink Floyd,Harvest,11/30/79,Rock,CD;LP,,,\r\n";
+
+class Tool : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char templ[] = "/tmp/cadenzo-tool-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir_ = templ;
+        fs::create_directory(dir_ + "/tables");
+        tables_ = dir_ + "/tables";
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    ToolResult Run(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--dir", tables_});
+        return ToolRun(args, dir_ + "/run");
+    }
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
+    }
+    std::string In(const std::string& name) const { return dir_ + "/" + name; }
+    std::uintmax_t Size(const std::string& name) const {
+        return fs::file_size(tables_ + "/" + name);
+    }
+
+    // Opens the song table in this process (journaled, as the program does).
+    DbTable* OpenSongs() {
+        EngineStart(kMinimumHeapPagesFlag + 20000, 0);
+        EXPECT_TRUE(DbStatus.ok);
+        DbTable* t = nullptr;
+        TableOpen(t, tables_ + "/Song", true);
+        EXPECT_TRUE(DbStatus.ok) << DbStatus.code;
+        return t;
+    }
+    void CloseSongs(DbTable*& t) {
+        TableClose(t);
+        EngineStop();
+    }
+
+    std::string dir_, tables_;
+};
+
+TEST_F(Tool, CreateImportCheckExportRebuild) {
+    ToolResult r = Run({"create"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Size("SONG.DAT"), 157u);
+    EXPECT_EQ(Size("SONG.IX"), 14092u);
+    EXPECT_EQ(Size("ALBUM.DAT"), 282u);
+    EXPECT_EQ(Size("ALBUM.IX"), 10428u);
+    r = Run({"create"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("--force"), std::string::npos);
+
+    Write("songs.csv", songsCsv);
+    r = Run({"import", "songs", In("songs.csv")});
+    EXPECT_EQ(r.exitCode, 1) << "three rows are refused";
+    EXPECT_NE(r.err.find("line 7: refused: this song is already stored"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("line 9: refused: name: 51 characters, at most 50"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("line 10: refused: artist:"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("Stored 6 songs, refused 3 rows."), std::string::npos) << r.out;
+
+    Write("albums.csv", albumsCsv);
+    r = Run({"import", "albums", In("albums.csv"), "--bulk"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("line 4: refused: release_date: invalid date"), std::string::npos)
+        << r.err;
+
+    r = Run({"export", "songs"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, songsExport);
+    r = Run({"export", "albums", "-o", In("albums.out")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(FileText(In("albums.out")), albumsExport);
+
+    r = Run({"check"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Song table: sound"), std::string::npos);
+
+    r = Run({"info"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("records in use: 6"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("records in use: 2"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("SONG.DAT: " + std::to_string(7 * 157) + " bytes"), std::string::npos)
+        << r.out;
+
+    r = Run({"rebuild"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Rebuild Successful"), std::string::npos);
+    EXPECT_FALSE(fs::exists(tables_ + "/SONG.SAV"));
+    r = Run({"export", "songs"});
+    EXPECT_EQ(r.out, songsExport);
+    r = Run({"check"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+
+    r = Run({"create", "--force"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = Run({"export", "songs"});
+    EXPECT_EQ(r.out, "name,artist,album\r\n");
+}
+
+TEST_F(Tool, CheckTellsIncompleteFromDamage) {
+    ASSERT_EQ(Run({"create"}).exitCode, 0);
+    Write("songs.csv", songsCsv);
+    Run({"import", "songs", In("songs.csv")});
+    ASSERT_EQ(Run({"check"}).exitCode, 0);
+
+    // A song stored without its index entries: a save cut short.
+    SongRecord bare;
+    bare.name.Assign("Orphan");
+    bare.artist.Assign("Nobody");
+    bare.album.Assign("Nowhere");
+    auto bytes = bare.Encode();
+    DbTable* t = OpenSongs();
+    RecordNumber orphan = 0;
+    RecordAdd(t, orphan, bytes);
+    ASSERT_TRUE(DbStatus.ok);
+    CloseSongs(t);
+    ToolResult r = Run({"check"});
+    EXPECT_EQ(r.exitCode, 3) << r.out;
+    EXPECT_NE(r.out.find("incomplete: record 7 (song 'Orphan' by 'Nobody' on 'Nowhere') lacks its "
+                         "entry in key 1, 2, 3"),
+              std::string::npos)
+        << r.out;
+
+    // The same slot with a non-zero status: a removal cut short.
+    t = OpenSongs();
+    bytes[0] = 9;
+    RecordPut(t, orphan, bytes);
+    ASSERT_TRUE(DbStatus.ok);
+    CloseSongs(t);
+    r = Run({"check"});
+    EXPECT_EQ(r.exitCode, 3) << r.out;
+    EXPECT_NE(r.out.find("slot 7 is neither in use nor on the free chain"), std::string::npos)
+        << r.out;
+
+    // An entry whose key does not belong to its record is damage.
+    t = OpenSongs();
+    KeyAdd(t, 2, 1, KeyString(std::string(50, 'Z')));
+    ASSERT_TRUE(DbStatus.ok);
+    CloseSongs(t);
+    r = Run({"check"});
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.out.find("damage: key 2: the entry 'ZZZ"), std::string::npos) << r.out;
+    EXPECT_NE(
+        r.out.find("record 1 (song 'Help' by 'Beatles, The' on 'Help!') has 2 entries in key 2"),
+        std::string::npos)
+        << r.out;
+
+    r = Run({"rebuild"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    r = Run({"check"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+}
+
+TEST_F(Tool, RefusesWhatItCannotDo) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* text;
+    } cases[] = {
+        {{"check"}, 2, "code 9903"},
+        {{"info"}, 1, "code 9903"},
+        {{"export", "songs"}, 1, "code 9903"},
+        {{"rebuild"}, 1, "10410"},
+        {{"frobnicate"}, 2, "unknown command frobnicate"},
+        {{"import", "songs"}, 2, "takes 2 operand"},
+        {{"export", "tracks"}, 2, "'songs' or 'albums' expected"},
+        {{"export", "songs", "--bulk"}, 2, "does not belong"},
+        {{"--bogus"}, 2, "unknown option --bogus"},
+        {{}, 2, "no command"},
+    };
+    for (const auto& c : cases) {
+        ToolResult r = Run(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.text << ": " << r.err;
+        EXPECT_NE((r.out + r.err).find(c.text), std::string::npos) << r.out << r.err;
+    }
+    EXPECT_TRUE(fs::is_empty(tables_)) << "a failed rebuild creates nothing";
+
+    ASSERT_EQ(Run({"create"}).exitCode, 0);
+    Write("bad_header.csv", "title,artist,album\nx,y,z\n");
+    ToolResult r = Run({"import", "songs", In("bad_header.csv")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("the header row must be name,artist,album"), std::string::npos) << r.err;
+    r = Run({"import", "songs", In("missing.csv")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("cannot read"), std::string::npos);
+    Write("open_quote.csv", "name,artist,album\na,b,c\n\"d,e,f\n");
+    r = Run({"import", "songs", In("open_quote.csv")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("line 3: a quoted field is not closed"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("Stored 1 songs"), std::string::npos);
+    r = Run({"--dir", In("nowhere"), "check"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("cannot change into"), std::string::npos);
+}
+
+TEST_F(Tool, HelpForEveryCommand) {
+    ToolResult r = Run({"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("Usage: cadenzo-tool [--dir DIR] COMMAND"), std::string::npos);
+    for (const char* command : {"create", "info", "check", "import", "export", "rebuild"}) {
+        r = Run({command, "--help"});
+        EXPECT_EQ(r.exitCode, 0) << command;
+        EXPECT_NE(r.out.find(std::string("Usage: cadenzo-tool ") + command), std::string::npos)
+            << r.out;
+    }
+}
+
+TEST_F(Tool, RespectsTheLockOfARunningProgram) {
+    ASSERT_EQ(Run({"create"}).exitCode, 0);
+    Write("songs.csv", songsCsv);
+    DbTable* t = OpenSongs();
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"import", "songs", In("songs.csv")},
+          {"check"},
+          {"rebuild"},
+          {"create", "--force"}}) {
+        ToolResult r = Run(args);
+        EXPECT_NE(r.exitCode, 0) << args[0];
+        EXPECT_NE(r.err.find("in use by another program") == std::string::npos &&
+                      r.err.find("open in another program") == std::string::npos,
+                  true)
+            << args[0] << ": " << r.err;
+    }
+    CloseSongs(t);
+    EXPECT_TRUE(fs::exists(tables_ + "/SONG.DAT"));
+    EXPECT_FALSE(fs::exists(tables_ + "/SONG.SAV"));
+    EXPECT_EQ(Run({"import", "songs", In("songs.csv")}).exitCode, 1);  // three rows refused
+    EXPECT_EQ(Run({"check"}).exitCode, 0);
+}
+
+TEST_F(Tool, ExpandedMemoryFailureEndsWithAnError) {
+    ASSERT_EQ(Run({"create"}).exitCode, 0);
+    setenv("CADENZO_EMS", "on", 1);
+    setenv("CADENZO_EMS_FAIL", "map:5", 1);
+    ToolResult r = Run({"check"});
+    unsetenv("CADENZO_EMS_FAIL");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("EMSHeap: error 14"), std::string::npos) << r.out;
+    setenv("CADENZO_EMS", "off", 1);
+    setenv("CADENZO_EMS_FAIL", "map:5", 1);
+    r = Run({"check"});
+    unsetenv("CADENZO_EMS_FAIL");
+    unsetenv("CADENZO_EMS");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
+// A journaled import killed at a random moment leaves tables that check
+// finds sound, or at most the one song being stored incomplete.
+TEST_F(Tool, KilledImportLeavesNoDamage) {
+    ASSERT_EQ(Run({"create"}).exitCode, 0);
+    std::string csv = "name,artist,album\n";
+    for (int i = 0; i < 400; ++i)
+        csv += "Song " + std::to_string(i) + ",Artist " + std::to_string(i % 7) + ",Album " +
+               std::to_string(i % 13) + "\n";
+    Write("many.csv", csv);
+    std::mt19937 random(std::random_device{}());
+    for (int round = 0; round < 3; ++round) {
+        // The second round keeps its cache in the expanded-memory store.
+        if (round == 1)
+            setenv("CADENZO_EMS", "on", 1);
+        else
+            unsetenv("CADENZO_EMS");
+        pid_t pid =
+            ToolStart({"--dir", tables_, "import", "songs", In("many.csv")}, dir_ + "/import");
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 + random() % 1500));
+        kill(pid, SIGKILL);
+        ToolWait(pid, dir_ + "/import");
+        unsetenv("CADENZO_EMS");
+        ToolResult r = Run({"check"});
+        ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 3) << r.exitCode << "\n" << r.out << r.err;
+        EXPECT_EQ(r.out.find("damage"), std::string::npos) << r.out;
+        size_t incomplete = 0;
+        for (size_t at = r.out.find("incomplete"); at != std::string::npos;
+             at = r.out.find("incomplete", at + 1))
+            ++incomplete;
+        EXPECT_LE(incomplete, 1u) << r.out;
+        if (r.exitCode == 3) {
+            EXPECT_NE(r.out.find("Song table: incomplete: record"), std::string::npos) << r.out;
+            ASSERT_EQ(Run({"rebuild"}).exitCode, 0);
+            ASSERT_EQ(Run({"check"}).exitCode, 0);
+        }
+    }
+}
+
+}  // namespace
