@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "catalog/records/catalog_keys.h"
+#include "catalog/windows/catalog_tables.h"
 #include "catalog/windows/find_song_dialog.h"
 #include "catalog/windows/required_input_line.h"
 #include "tests/catalog_windows/support/song_window_fixture.h"
@@ -100,6 +101,26 @@ TEST_F(SongEntryTest, AFailingDiskKeepsTheTypedValuesAndSaysSo) {
     Key(keys::Alt('S'));
     Pump();
     EXPECT_EQ(Count(), 1);
+}
+
+TEST_F(SongEntryTest, ATableThatIsNotOpenIsReportedNotTouched) {
+    // A table whose rebuild failed stays closed for the rest of the run.
+    DbTable* open = SongTable;
+    SongTable = nullptr;
+    Fill("Yesterday", "Beatles", "Help!");
+    Key(keys::Alt('S'));
+    BoxExpect("Unable to update database!", keys::esc);
+    Pump();
+    FindSongOpen(h->Desktop());
+    Pump();
+    Type("yes");
+    Key(keys::Alt('F'));
+    BoxExpect("No match found", keys::esc);
+    Pump();
+    SongTable = open;
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(Count(), 0);
+    EXPECT_EQ(Lines(*entry).name.Text(), "Yesterday");
 }
 
 TEST_F(SongEntryTest, AnEmptyFieldIsReportedOnceWithTheFocusOnIt) {
