@@ -9,7 +9,6 @@
 #include "app/command_table.h"
 #include "app/commands_not_yet_built.h"
 #include "app/notices.h"
-#include "app/screen_mode.h"
 #include "app/start_databases.h"
 #include "app/termination_signals.h"
 #include "app/version_line.h"
@@ -43,7 +42,7 @@ class AppSettingsHost : public SettingsHost {
     explicit AppSettingsHost(CatalogApp& app) : app_(app) {}
     std::span<std::uint8_t> PaletteInUse() override { return app_.PaletteInUse(); }
     std::uint16_t ScreenMode() const override { return app_.ScreenMode(); }
-    void ScreenModeSet(std::uint16_t mode) override { ScreenModeChange(app_, mode); }
+    void ScreenModeSet(std::uint16_t mode) override { app_.ScreenModeSwitchGet().Change(mode); }
     void ErrorNotice(const std::vector<std::string>& lines) override {
         ErrorBeep();
         ErrorBox(lines);

@@ -19,6 +19,7 @@
 
 #include "settings/settings_host.h"
 #include "ui/application.h"
+#include "ui/screen_mode.h"
 #include "ui/view_ref.h"
 
 class VersionLine;
@@ -57,6 +58,10 @@ class CatalogApp : public ui::Application {
     ui::ViewRef<ui::View> albumEntryWindow;
     ui::ViewRef<ui::View> albumInfoWindow;
 
+    // The framework's screen-mode change (it asks the terminal for the rows;
+    // at the end the terminal's own size is asked back).
+    ui::ScreenModeSwitch& ScreenModeSwitchGet() { return screenModeSwitch_; }
+
     // The settings' view of this application.
     SettingsHost& Settings() { return *settings_; }
     VersionLine* VersionLineGet() const { return versionLine_; }
@@ -72,6 +77,7 @@ class CatalogApp : public ui::Application {
     void LoopEnd(ui::Event& ev);
 
     std::vector<std::string> helpDirectories_;
+    ui::ScreenModeSwitch screenModeSwitch_{*this};
     std::unique_ptr<SettingsHost> settings_;
     VersionLine* versionLine_ = nullptr;
     bool started_ = false;

@@ -18,25 +18,17 @@ void FindSongCommand(CatalogApp& app) {
     app.findSongWindow = FindSongOpen(*app.DesktopGet());
 }
 
-// Handlers still to come: Modify Colors (238, with the framework's colour
-// dialog), album windows (204, 224), reports (205 to 207),
+// Handlers still to come: album windows (204, 224), reports (205 to 207),
 // printer set-up (234).
 constexpr CommandEntry commandTable[] = {
-    {cmAbout, AboutBoxShow},
-    {cmFileInfo, FileInformationShow},
-    {cmSongEntry, SongEntryCommand},
-    {cmFindSong, FindSongCommand},
-    {cmAlbumEntry, nullptr},
-    {cmSongList, nullptr},
-    {cmAlbumList, nullptr},
-    {cmAlbumDetail, nullptr},
-    {cmDosShell, DosShellCommand},
-    {cmScreenSize, ScreenSizeToggle},
-    {cmFindAlbum, nullptr},
-    {cmPrinterSetup, nullptr},
-    {cmSaveOptions, OptionsSave},
-    {cmRebuild, RebuildDatabases},
-    {cmColors, nullptr},
+    {cmAbout, AboutBoxShow},         {cmFileInfo, FileInformationShow},
+    {cmSongEntry, SongEntryCommand}, {cmFindSong, FindSongCommand},
+    {cmAlbumEntry, nullptr},         {cmSongList, nullptr},
+    {cmAlbumList, nullptr},          {cmAlbumDetail, nullptr},
+    {cmDosShell, DosShellCommand},   {cmScreenSize, ScreenSizeToggle},
+    {cmFindAlbum, nullptr},          {cmPrinterSetup, nullptr},
+    {cmSaveOptions, OptionsSave},    {cmRebuild, RebuildDatabases},
+    {cmColors, ColorsModify},
 };
 
 }  // namespace

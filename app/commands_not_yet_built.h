@@ -8,6 +8,5 @@
 #include "ui/command_set.h"
 
 inline ui::CommandSet CommandsNotYetBuilt() {
-    return {cmAlbumEntry,  cmFindAlbum,    cmSongList, cmAlbumList,
-            cmAlbumDetail, cmPrinterSetup, cmColors};
+    return {cmAlbumEntry, cmFindAlbum, cmSongList, cmAlbumList, cmAlbumDetail, cmPrinterSetup};
 }

@@ -1,11 +1,10 @@
 // Commands 209 (Change Screen Size) and 235 (Save Options).
 #include "app/catalog_app.h"
-#include "app/screen_mode.h"
 #include "app/utility_commands.h"
 #include "settings/config_file.h"
 
 void ScreenSizeToggle(CatalogApp& app) {
-    ScreenModeChange(app, static_cast<std::uint16_t>(app.ScreenMode() ^ kScreenModeFontBit));
+    app.ScreenModeSwitchGet().Toggle();
 }
 
 void OptionsSave(CatalogApp& app) {

@@ -116,7 +116,6 @@ TEST_F(UtilityTest, TheConfigurationFileAfterAFirstStartAndAfterASave) {
     AppCreate();
     EXPECT_EQ(app->PaletteInUse()[0], 0x4E);
     EXPECT_EQ(app->ScreenMode(), 0x0103);
-    EXPECT_EQ(terminal.SizeRequests().back(), (std::pair<int, int>{80, 50}));
 }
 
 TEST_F(UtilityTest, AShortOrForeignConfigurationIsReplacedAfterTheTwoLineErrorBox) {
@@ -263,4 +262,41 @@ TEST_F(UtilityTest, SigtermEndsEveryLoopAndShutsDownNormally) {
         AppDestroy();
         EXPECT_TRUE(OpenTableList().empty());
     }
+}
+
+// Modify Colors offers the three groups; a colour changed and cancelled
+// leaves the palette as it was, the same change confirmed is in force and on
+// the screen at once.
+TEST_F(UtilityTest, ModifyColorsCancelledChangesNothingConfirmedRecoloursAtOnce) {
+    ConfigWrite();
+    TablesCreate();
+    ui::AppPalette before{};
+    Step([&] { before = app->PaletteInUse(); });
+    for (bool confirm : {false, true}) {
+        Command(cmColors);
+        Step([&] {
+            EXPECT_TRUE(Shows("Colors")) << Screen();
+            for (const char* group : {"Desktop", "Menus", "Entry Screens"})
+                EXPECT_TRUE(Shows(group)) << group;
+            EXPECT_EQ(app->helpContext, 34);
+        });
+        Key(keys::Alt('F'));  // the foreground colours of the desktop's "Color"
+        Key(keys::right);
+        Key(confirm ? keys::enter : keys::esc);
+        Step([&, confirm] {
+            EXPECT_FALSE(Shows("Entry Screens"));
+            const std::uint8_t desktop = app->PaletteInUse()[0];
+            if (!confirm) {
+                EXPECT_EQ(app->PaletteInUse(), before);
+                return;
+            }
+            EXPECT_NE(desktop, before[0]);
+            EXPECT_EQ(desktop & 0xF0, before[0] & 0xF0) << "only the foreground changed";
+            EXPECT_EQ(terminal.AttrAt(0, 10), desktop) << "the desktop is drawn in the new colour";
+            for (size_t i = 1; i < before.size(); ++i)
+                EXPECT_EQ(app->PaletteInUse()[i], before[i]) << i;
+        });
+    }
+    Key(keys::F(10));
+    AppRun();
 }
