@@ -2,12 +2,14 @@
 // status line, at the standard size and on a wider terminal.
 #include <gtest/gtest.h>
 
+#include "app/app_commands.h"
 #include "app/version_line.h"
 #include "platform/terminal/key_codes.h"
 #include "tests/app/support/app_fixture.h"
 #include "ui/desktop.h"
 #include "ui/menu_bar.h"
 #include "ui/status_line.h"
+#include "ui/window.h"
 
 using apptest::AppFixture;
 
@@ -74,6 +76,51 @@ TEST_F(ScreenTest, EntriesOfWindowsStillToComeAreDisabledAndTheirKeysDoNothing) 
     });
     for (int f : {4, 5}) Key(keys::F(f));
     Step([&] { EXPECT_TRUE(app->DesktopGet()->Windows().empty()); });
+    Key(keys::F(10));
+    AppRun();
+}
+
+// F2 and F3 reach the song windows; a second F2 brings the open Song Entry
+// window to the front instead of opening another.
+TEST_F(ScreenTest, F2AndF3OpenTheSongWindowsOnceEach) {
+    ConfigWrite();
+    TablesCreate();
+    Key(keys::F(2));
+    Key(keys::F(3));
+    Step([&] {
+        ASSERT_EQ(app->DesktopGet()->Windows().size(), 2u);
+        EXPECT_EQ(app->DesktopGet()->Windows().front()->title, "Find Song");
+        EXPECT_TRUE(app->findSongWindow);
+        EXPECT_TRUE(app->songEntryWindow);
+    });
+    Key(keys::F(2));
+    Step([&] {
+        ASSERT_EQ(app->DesktopGet()->Windows().size(), 2u);
+        EXPECT_EQ(app->DesktopGet()->Windows().front()->title, "Song Entry");
+        EXPECT_EQ(app->DesktopGet()->Windows().front(), app->songEntryWindow.get());
+    });
+    Key(keys::F(10));
+    AppRun();
+}
+
+TEST_F(ScreenTest, TheAboutBoxIsCentredWithItsVersionLineAndOkButton) {
+    ConfigWrite();
+    TablesCreate();
+    MenuChoose(cmAbout);
+    Step([&] {
+        int col = -1, row = -1;
+        ASSERT_TRUE(terminal.TextFind("Cadenzo v2.0", &col, &row)) << Screen();
+        // A box of 39 by 14 centred on the 80 by 23 desktop: columns 20 to 58,
+        // rows 2 + 4 to 2 + 17; the text is centred in columns 22 to 56.
+        EXPECT_EQ(row, 2 + 4 + 3);
+        EXPECT_EQ(col, 22 + (35 - 13) / 2 + 1) << "' Cadenzo v2.0' centred, its space first";
+        EXPECT_NE(Row(6).at(20), Row(6).at(19)) << "the frame's corner at column 20";
+        EXPECT_NE(Row(19).at(58), Row(20).at(58)) << "the frame's last row is row 19";
+        ASSERT_TRUE(terminal.TextFind("OK", &col, &row));
+        EXPECT_EQ(row, 2 + 4 + 10);
+    });
+    Key(keys::enter);
+    Step([&] { EXPECT_FALSE(Shows("Cadenzo v2.0")); });
     Key(keys::F(10));
     AppRun();
 }
