@@ -9,6 +9,7 @@
 #include "catalog/records/table_definitions.h"
 #include "catalog/windows/catalog_tables.h"
 #include "engine/engine_start.h"
+#include "engine/files/db_file.h"
 #include "engine/status.h"
 #include "ui/button.h"
 #include "ui/commands.h"
@@ -67,6 +68,15 @@ std::unique_ptr<ui::Dialog> WarningDialogCreate() {
     return dialog;
 }
 
+// A data file that is missing while the rebuild's save file exists means a
+// rebuild stopped half way: the records are in the save file, and a rebuild
+// (which continues from it) recovers them where creating the table anew
+// would hide them.
+TableOutcome SavedDataNoticed(TableOutcome outcome, const char* saveFile) {
+    if (outcome == TableOutcome::missing && FileExists(saveFile)) return TableOutcome::needsRebuild;
+    return outcome;
+}
+
 }  // namespace
 
 bool CreateDatabases(CatalogApp& app, bool songMissing, bool albumMissing) {
@@ -98,8 +108,9 @@ bool StartDatabases(CatalogApp& app) {
     }
     const OpenOutcome song = SongOpen();
     const OpenOutcome album = AlbumOpen();
-    const TableOutcome songState = TableOutcomeOf(song.ok, song.code);
-    const TableOutcome albumState = TableOutcomeOf(album.ok, album.code);
+    const TableOutcome songState = SavedDataNoticed(TableOutcomeOf(song.ok, song.code), "SONG.SAV");
+    const TableOutcome albumState =
+        SavedDataNoticed(TableOutcomeOf(album.ok, album.code), "ALBUM.SAV");
     if (songState == TableOutcome::open && albumState == TableOutcome::open) return true;
 
     // A table that cannot be used ends the program before anything is changed.

@@ -193,3 +193,24 @@ TEST_F(StartTest, AHeapTooSmallForTheCacheSaysSoWithoutATone) {
     EXPECT_FALSE(app->Started());
     EXPECT_EQ(SongTable, nullptr);
 }
+
+// A rebuild that stopped after moving the data file aside leaves SONG.SAV and
+// no SONG.DAT: the next start offers the rebuild, which recovers the songs,
+// instead of creating an empty table.
+TEST_F(StartTest, ADataFileLeftAsideByAStoppedRebuildIsRecoveredNotReplaced) {
+    ConfigWrite();
+    TablesCreate({{"Yesterday", "Beatles, The", "Help!"}, {"Help!", "Beatles, The", "Help!"}}, {});
+    fs::rename(dir / "SONG.DAT", dir / "SONG.SAV");
+    Step([&] {
+        EXPECT_FALSE(Shows("Databases not found!")) << Screen();
+        EXPECT_TRUE(Shows("Rebuild Song and Album Databases?"));
+    });
+    Key(keys::Alt('Y'));
+    Step([&] { EXPECT_TRUE(Shows("Rebuild Successful")) << Screen(); });
+    Key(keys::enter);
+    Step([&] { EXPECT_EQ(RecordCount(SongTable), 2); });
+    Key(keys::F(10));
+    AppRun();
+    AppDestroy();
+    EXPECT_FALSE(FileExists("SONG.SAV"));
+}
