@@ -162,8 +162,9 @@ void CatalogApp::LoopEnd(ui::Event& ev) {
 
 void CatalogApp::HandleEvent(ui::Event& ev) {
     ui::Application::HandleEvent(ev);
-    // The broadcast cmShowAlbumInfo (223) opens the Album Information window
-    // here once that window is part of the program; nothing sends it before.
+    // The broadcast cmShowAlbumInfo (223, from Song Found's Detail) opens the
+    // Album Information window here once that window is part of the program;
+    // until then it goes unanswered.
     if (ev.kind == ui::EventKind::command) {
         if (CommandHandler handler = CommandHandlerFind(ev.message.command)) {
             handler(*this);
