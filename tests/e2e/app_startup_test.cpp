@@ -42,9 +42,10 @@ class AppStartup : public ::testing::Test {
         fs::remove_all(dir, ignored);
     }
 
-    void Start() {
+    void Start(std::vector<std::pair<std::string, std::string>> environment = {}) {
         e2e::TmuxSession::Options options;
         options.directory = dir.string();
+        options.environment = std::move(environment);
         session = std::make_unique<e2e::TmuxSession>(
             std::vector<std::string>{BinDir() + "/cadenzo"}, options);
         ASSERT_TRUE(session->Started());
@@ -123,6 +124,30 @@ TEST_F(AppStartup, ADeletedSongIndexIsRebuiltAfterTheConfirmation) {
     ASSERT_TRUE(session->WaitGone("Rebuild Successful"));
     EXPECT_EQ(Size("SONG.IX"), 14092u);
     EXPECT_FALSE(fs::exists(dir / "SONG.SAV"));
+    session->Keys({"F10"});
+    EndsWithStatusZero();
+}
+
+// The shell command: the message in front of the shell's prompt on one line,
+// the tables left open meanwhile, and the desktop back after "exit".
+TEST_F(AppStartup, TheDosShellShowsItsMessageBeforeThePromptAndComesBack) {
+    Start({{"COMSPEC", "/bin/sh"}, {"PS1", "cdz-prompt> "}, {"ENV", ""}});
+    ASSERT_TRUE(session->WaitFor("Creating New Configuration File")) << session->ScreenText();
+    session->Keys({"Enter"});
+    ASSERT_TRUE(session->WaitFor("Databases not found!"));
+    session->Keys({"M-o"});
+    ASSERT_TRUE(session->WaitGone("Databases not found!"));
+    session->Keys({"M-p"});
+    ASSERT_TRUE(session->WaitFor("Dos Shell")) << session->ScreenText();
+    session->Keys({"d"});
+    ASSERT_TRUE(session->WaitFor("Type EXIT to return to Cadenzo.cdz-prompt>"))
+        << session->ScreenText();
+    EXPECT_TRUE(fs::exists(dir / "SONG.DAT"));
+    session->Type("exit");
+    session->Keys({"Enter"});
+    ASSERT_TRUE(session->WaitFor("Cadenzo version 2.0")) << session->ScreenText();
+    ASSERT_TRUE(session->WaitFor("F10 Exit"));
+    EXPECT_FALSE(session->WaitFor("cdz-prompt", 200));
     session->Keys({"F10"});
     EndsWithStatusZero();
 }
