@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <csignal>
+
 #include <filesystem>
 
 #include "app/app_commands.h"
@@ -79,10 +81,11 @@ std::vector<std::string> HelpDirectoriesDefault() {
 }
 
 CatalogApp::CatalogApp(platform::TerminalBackend& terminal,
-                       std::vector<std::string> helpDirectories)
+                       std::vector<std::string> helpDirectories, bool terminalWatch)
     : ui::Application(terminal),
       helpDirectories_(std::move(helpDirectories)),
-      settings_(std::make_unique<AppSettingsHost>(*this)) {
+      settings_(std::make_unique<AppSettingsHost>(*this)),
+      terminalWatch_(terminalWatch) {
     ViewsCreate();
     versionLine_ = Insert(std::make_unique<VersionLine>());
     CommandsDisable(CommandsNotYetBuilt());
@@ -118,6 +121,8 @@ void CatalogApp::EventGet(ui::Event& ev) {
     // A termination request ends the innermost loop before any wait for input,
     // and once more when it arrives during the wait.
     if (TerminationSignalPending() == 0) ui::Application::EventGet(ev);
+    // A closed terminal makes every wait return empty-handed.
+    if (ev.Empty() && terminalWatch_ && isatty(STDIN_FILENO) == 0) TerminationRequest(SIGHUP);
     if (TerminationSignalPending() != 0) {
         LoopEnd(ev);
         return;

@@ -5,7 +5,8 @@
 // button, and routes the program's commands to their handlers.
 //
 // Shutdown: the quit command ends the loop once every window agrees; a
-// SIGHUP or SIGTERM ends every loop between two events without asking. Either
+// SIGHUP or SIGTERM, or a terminal that has gone, ends every loop between two
+// events without asking. Either
 // way destruction closes the tables, stops the engine and then destroys the
 // windows (report windows erase their page files), and the terminal is given
 // back by its owner.
@@ -36,9 +37,13 @@ extern bool HelpInUse;
 class CatalogApp : public ui::Application {
   public:
     // The terminal stays the caller's. Settings are read from the current
-    // directory; the help file is looked for in `helpDirectories`.
+    // directory; the help file is looked for in `helpDirectories`. With
+    // `terminalWatch`, standard input is watched: once it is no longer a
+    // terminal (the terminal was closed while SIGHUP was kept from the
+    // program), the program shuts down as on SIGHUP.
     explicit CatalogApp(platform::TerminalBackend& terminal,
-                        std::vector<std::string> helpDirectories = HelpDirectoriesDefault());
+                        std::vector<std::string> helpDirectories = HelpDirectoriesDefault(),
+                        bool terminalWatch = false);
     ~CatalogApp() override;
 
     static CatalogApp* Current();
@@ -81,4 +86,5 @@ class CatalogApp : public ui::Application {
     std::unique_ptr<SettingsHost> settings_;
     VersionLine* versionLine_ = nullptr;
     bool started_ = false;
+    bool terminalWatch_ = false;
 };

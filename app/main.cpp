@@ -1,5 +1,7 @@
 // The program: the engine's program-end handling, the one CatalogApp on the
 // real terminal, and exit code 0 on every path.
+#include <unistd.h>
+
 #include <optional>
 
 #include "app/catalog_app.h"
@@ -16,7 +18,7 @@ int main() {
     {
         platform::NcursesTerminal terminal;
         static std::optional<CatalogApp> app;
-        app.emplace(terminal);
+        app.emplace(terminal, HelpDirectoriesDefault(), isatty(STDIN_FILENO) != 0);
         app->Run();
         app.reset();
     }

@@ -28,3 +28,7 @@ int TerminationSignalPending() {
 void TerminationSignalClear() {
     pendingSignal = 0;
 }
+
+void TerminationRequest(int signal) {
+    pendingSignal = signal;
+}

@@ -11,5 +11,8 @@ void TerminationSignalsInstall();
 // The signal received, or 0.
 int TerminationSignalPending();
 
+// Records a request as if the signal had arrived (a terminal found gone).
+void TerminationRequest(int signal);
+
 // Forgets a received signal (tests).
 void TerminationSignalClear();

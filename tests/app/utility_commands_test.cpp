@@ -300,3 +300,30 @@ TEST_F(UtilityTest, ModifyColorsCancelledChangesNothingConfirmedRecoloursAtOnce)
     Key(keys::F(10));
     AppRun();
 }
+
+// A terminal that went away while SIGHUP was kept from the program: the
+// watched standard input is no longer a terminal, and the next wait that
+// returns empty-handed starts the normal shutdown.
+TEST_F(UtilityTest, AClosedTerminalIsNoticedAndShutsTheProgramDown) {
+    ConfigWrite();
+    TablesCreate();
+    const int savedInput = dup(STDIN_FILENO);
+    const int devNull = open("/dev/null", O_RDONLY);
+    ASSERT_GE(devNull, 0);
+    dup2(devNull, STDIN_FILENO);
+    close(devNull);
+    app = std::make_unique<CatalogApp>(terminal, HelpDirectories(), true);
+    MenuChoose(cmAbout);
+    Step([&] {
+        EXPECT_TRUE(Shows("Cadenzo v2.0"));
+        terminal.ResizePush(80, 25);  // a wait that brings nothing
+    });
+    AppRun();
+    dup2(savedInput, STDIN_FILENO);
+    close(savedInput);
+    EXPECT_TRUE(app->Started());
+    EXPECT_TRUE(terminal.ScriptEmpty());
+    EXPECT_EQ(TerminationSignalPending(), SIGHUP);
+    AppDestroy();
+    EXPECT_TRUE(OpenTableList().empty());
+}
