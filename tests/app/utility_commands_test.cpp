@@ -13,6 +13,7 @@
 #include "app/dos_shell.h"
 #include "app/termination_signals.h"
 #include "catalog/windows/catalog_tables.h"
+#include "engine/files/file_services.h"
 #include "engine/tables/record_ops.h"
 #include "engine/tables/table_lifecycle.h"
 #include "platform/terminal/key_codes.h"
@@ -326,4 +327,34 @@ TEST_F(UtilityTest, AClosedTerminalIsNoticedAndShutsTheProgramDown) {
     EXPECT_EQ(TerminationSignalPending(), SIGHUP);
     AppDestroy();
     EXPECT_TRUE(OpenTableList().empty());
+}
+
+// While the tables are rebuilt, the "Rebuilding Databases" box is on the
+// screen (it is drawn, not run); afterwards it is gone.
+TEST_F(UtilityTest, TheProgressBoxIsShownWhileTheTablesAreRebuilt) {
+    ConfigWrite();
+    TablesCreate({{"A", "x", "1"}}, {});
+    std::vector<std::string> renamed;
+    bool boxShownDuringRename = true;
+    FileServices services = FileServicesPosix();
+    auto rename = services.renameNoReplace;
+    services.renameNoReplace = [&, rename](const char* from, const char* to) {
+        renamed.push_back(fs::path(from).filename().string());
+        boxShownDuringRename = boxShownDuringRename &&
+                               Shows("Rebuilding Databases...please wait") &&
+                               Shows("Rebuilding Databases");
+        return rename(from, to);
+    };
+    FileServicesScope scope(services);
+    Command(cmRebuild);
+    Key(keys::Alt('Y'));
+    Step([&] {
+        EXPECT_TRUE(Shows("Rebuild Successful")) << Screen();
+        EXPECT_FALSE(Shows("please wait"));
+    });
+    Key(keys::enter);
+    Key(keys::F(10));
+    AppRun();
+    EXPECT_EQ(renamed, (std::vector<std::string>{"SONG.DAT", "ALBUM.DAT"}));
+    EXPECT_TRUE(boxShownDuringRename);
 }
