@@ -6,6 +6,7 @@
 
 #include "app/catalog_app.h"
 #include "app/termination_signals.h"
+#include "engine/ems/ems_store.h"
 #include "engine/program_end.h"
 #include "platform/terminal/ncurses_terminal.h"
 
@@ -15,6 +16,9 @@ int main() {
     // between events instead of the engine's immediate exit.
     ProgramEndInstall();
     TerminationSignalsInstall();
+    // The page cache lives in expanded memory only when the setting asks for
+    // it (CADENZO_EMS=on); the store must be there before the engine starts.
+    if (EmsStoreWanted()) EmsStoreStart();
     {
         platform::NcursesTerminal terminal;
         static std::optional<CatalogApp> app;
