@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/index/index_page.h"
+#include "engine/index/page_cache.h"
 #include "engine/journal/journal.h"
 #include "engine/status.h"
 #include "engine/tables/record_ops.h"
@@ -201,6 +202,62 @@ TEST_F(JournalTest, APageEntryIsWrittenBackInDiskForm) {
     EXPECT_EQ(LeI32(index, at + 2), 0x00010007);
     EXPECT_TRUE(std::equal(entry.begin() + 6, entry.begin() + 6 + 3 * 59, index.begin() + at + 6));
     EXPECT_EQ(LeI32(index, at + 6 + 59), 102);
+}
+
+// The entries the writer appends, byte for byte: a page of key 2 (length 50)
+// with 3 items is 6 + 3 * 59 + 8 = 191 bytes, its items in disk form; a key
+// header entry carries the 26 header bytes as they stand in row 0. The page
+// in the cache keeps its memory form and gets the journaled mark.
+TEST_F(JournalTest, PageAndKeyHeaderEntriesByteForByte) {
+    Open();
+    ASSERT_EQ(SlotAllocate(*table, 2), 1);
+    KeyHeaderWrite(*table, 2);
+    std::vector<std::uint8_t> page;
+    Append16(page, 3);
+    Append32(page, 0x00010007);  // leftmost child
+    for (int i = 1; i <= 3; ++i) {
+        Append32(page, 200 + i);  // record
+        Append32(page, 10 + i);   // child
+        page.push_back(3);
+        for (int c = 0; c < 50; ++c) page.push_back(std::uint8_t(c < 3 ? 'a' + i + c : 0));
+    }
+    ASSERT_EQ(page.size(), 6u + 3 * 59);
+    FileWriteAt(table->indexFile, W + kKey2Column, page.size(), page.data());
+    ASSERT_TRUE(DbStatus.ok);
+
+    std::uint8_t* buffer = FetchPage(table, 1, 2);
+    ASSERT_NE(buffer, nullptr);
+    std::vector<std::uint8_t> memoryForm(buffer, buffer + index_page::kWorkOffset);
+    ASSERT_TRUE(JournalPrepare(*table));
+    EXPECT_FALSE(CacheNodeOf(buffer)->journaled);
+    JournalPage(*table, buffer);
+    EXPECT_TRUE(CacheNodeOf(buffer)->journaled);
+    JournalHeader(*table, 2, HeaderImageTake(*table, 2), kNoSuccessor);
+    ASSERT_TRUE(JournalCommit(*table, true));
+    EXPECT_EQ(std::vector<std::uint8_t>(buffer, buffer + index_page::kWorkOffset), memoryForm);
+
+    std::vector<std::uint8_t> expected = {0};
+    Append16(expected, 3);       // item count, the tag
+    Append16(expected, 2);       // key number
+    Append16(expected, 0x0001);  // high half of the leftmost child
+    expected.insert(expected.end(), page.begin() + 6, page.end());
+    Append32(expected, 1);           // page number
+    Append32(expected, 0x00010007);  // the whole leftmost child
+    ASSERT_EQ(expected.size(), 1u + 191);
+    Append16(expected, 1000);
+    Append16(expected, 2);
+    std::vector<std::uint8_t> index = FileBytes(dir / "SONG.IX");
+    expected.insert(expected.end(), index.begin() + kKey2Column, index.begin() + kKey2Column + 26);
+    Append32(expected, -2);
+    EXPECT_EQ(FileBytes(dir / "SONG.DIA"), expected);
+    EXPECT_EQ(LeI32(expected, 1 + 191 + 4 + 8), 1);  // the image's highest page
+
+    // Replaying them changes nothing and leaves a clean journal.
+    JournalRollBack(*table);
+    ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
+    EXPECT_EQ(FileBytes(dir / "SONG.IX"), index);
+    EXPECT_EQ(FileBytes(dir / "SONG.DIA").size(), 1u);
+    Close();
 }
 
 // One operation takes three pages from key 1's free chain; the rollback must
