@@ -39,10 +39,13 @@ void DeleteQuietly(const std::string& name) {
 }
 
 // True (and 9905, or the failure of the lock itself) when a program holds
-// the existing data file locked. A data file that cannot be opened is no
-// table in use: it is deleted like the rest.
+// the existing data file locked; true as well when the drive cannot even be
+// asked (10110). A data file that cannot be opened is no table in use: it is
+// deleted like the rest.
 bool HeldOpen(const std::string& dataName) {
-    if (!FileExists(dataName)) return false;
+    bool exists = FileExists(dataName);
+    if (!DbStatus.ok) return true;
+    if (!exists) return false;
     DbFile file;
     FileInit(file, dataName);
     FileOpen(file);

@@ -10,6 +10,7 @@
 #include "engine/tables/table_lifecycle.h"
 #include "platform/heap/heap_budget.h"
 #include "tests/engine/support/engine_test_kit.h"
+#include "tests/engine/support/fault_injection.h"
 
 namespace {
 
@@ -316,6 +317,16 @@ TEST_F(TableTest, CreateNeverReplacesAnOpenTable) {
     EXPECT_EQ(FileBytes(dir / "SONG.DIA"), before.journal);
     EXPECT_EQ(RecordCount(table), 1);
     TableClose(table);
+
+    // A drive that is not ready when asked whether the table exists: nothing
+    // is deleted either.
+    {
+        FaultInjector faults;
+        faults.DriveNotReady(FileCall::stat, 1);
+        TableCreate(Name(), 157, 3, kSongKeys);
+        EXPECT_EQ(DbStatus.code, DbCode::driveNotReady);
+    }
+    EXPECT_EQ(FileBytes(dir / "SONG.DAT"), before.data);
 
     TableCreate(Name(), 157, 3, kSongKeys);
     EXPECT_TRUE(DbStatus.ok);
