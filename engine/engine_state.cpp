@@ -1,4 +1,7 @@
 // The engine-wide state and the saved expanded-memory mapping.
+//
+// Invariant: a mapping is saved at most once per operation (mappingSaved)
+// and restored exactly once, by the exit step or at the end of a rollback.
 #include "engine/engine_state.h"
 
 EngineState& Engine() {

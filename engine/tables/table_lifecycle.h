@@ -1,4 +1,11 @@
 // Creating, opening, closing and flushing tables, and the list of open tables.
+//
+// Invariants: a table is in OpenTableList exactly from a successful TableOpen
+// to its TableClose, and its data file is locked for that time. A failed
+// create leaves no file of the table; a failed open leaves nothing open and
+// deletes a journal it created. A table without journal is marked in use on
+// disk from its first change until a flush or close has made everything it
+// guards durable; a journaled table has nothing pending between operations.
 #pragma once
 
 #include <cstdint>
