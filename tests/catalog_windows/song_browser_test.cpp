@@ -239,6 +239,33 @@ TEST_F(SongBrowserTest, EditOfTheArtistTouchesOnlyTheArtistIndex) {
     EXPECT_EQ(Count(), 4);
 }
 
+TEST_F(SongBrowserTest, AnEditAfterTheEndOfSearchKeepsTheWalkOutsideTheIndex) {
+    // Browsing names: an Edit of the artist leaves the name index alone, so
+    // after "End of Search" Next still starts at the first song.
+    SongFoundDialog* b = Found("yes");
+    Key(keys::Alt('N'));
+    BoxExpect("End of Search", keys::esc);
+    Pump();
+    InputLines(*b)[1]->TextSet("Beatles");
+    Press(keys::Alt('E'));
+    ASSERT_EQ(Stored(yesterday).artist.Text(), "Beatles");
+    Press(keys::Alt('N'));
+    EXPECT_EQ(ShownName(b), "Angie");
+
+    // An Edit that moves the song in the index walks on from its new place.
+    Key(keys::Alt('N'));
+    Pump();
+    ASSERT_EQ(ShownName(b), "Help");
+    InputLines(*b)[0]->TextSet("Xylophone");
+    Press(keys::Alt('E'));
+    Press(keys::Alt('N'));
+    EXPECT_EQ(ShownName(b), "Yesterday");
+    Press(keys::Alt('P'));
+    Press(keys::Alt('P'));
+    EXPECT_EQ(ShownName(b), "Wild Horses");
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
 TEST_F(SongBrowserTest, EditCollidingWithAnotherSongChangesNothing) {
     SongFoundDialog* b = Found("help");
     const auto before1 = Entries(1), before2 = Entries(2), before3 = Entries(3);
