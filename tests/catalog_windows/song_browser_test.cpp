@@ -266,6 +266,20 @@ TEST_F(SongBrowserTest, AnEditAfterTheEndOfSearchKeepsTheWalkOutsideTheIndex) {
     EXPECT_EQ(boxes.size(), 1u);
 }
 
+TEST_F(SongBrowserTest, EditWithAnEmptyFieldSaysSoAndChangesNothing) {
+    SongFoundDialog* b = Found("angie");
+    const auto before2 = Entries(2);
+    LinesSet(*b, {"Angie", "Stones", ""});
+    Key(keys::Alt('E'));
+    BoxExpect("Incomplete Entry", keys::esc, "Please Enter All Information");
+    Pump();
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(Tones(), 1u);
+    EXPECT_EQ(FocusedControl(), InputLines(*b)[2]);
+    EXPECT_EQ(Stored(angie), MakeSong("Angie", "Rolling Stones", "Goats Head Soup"));
+    EXPECT_EQ(Entries(2), before2);
+}
+
 TEST_F(SongBrowserTest, EditCollidingWithAnotherSongChangesNothing) {
     SongFoundDialog* b = Found("help");
     const auto before1 = Entries(1), before2 = Entries(2), before3 = Entries(3);
