@@ -1,0 +1,14 @@
+#!/bin/sh
+# Configures and builds the clang build of the fuzz targets.
+#   fuzz_build.sh SOURCE_DIR BUILD_DIR JOBS
+set -e
+src=$1
+build=$2
+jobs=${3:-2}
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+    -DCADENZO_FUZZ_ONLY=ON -DCADENZO_SANITIZE=OFF -DCADENZO_TESTS=OFF
+fi
+cmake --build "$build" --target cadenzo_fuzzers -j "$jobs"
