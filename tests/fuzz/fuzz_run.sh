@@ -21,11 +21,14 @@ if [ -z "$FUZZ_TMPDIR" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
 fi
 TMPDIR=${FUZZ_TMPDIR:-${TMPDIR:-/tmp}}
 export TMPDIR
-work=$(mktemp -d "$TMPDIR/cdzfuzzrun-XXXXXX") || exit 1
+work=$(mktemp -d "$TMPDIR/cdzfr-XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/corpus" "$work/artifacts"
+mkdir -p "$work/corpus" "$work/artifacts" "$work/tmp"
 [ -d "$corpus" ] && cp -R "$corpus/." "$work/corpus/"
 
+# The targets' own scratch directories go below the work directory, so that
+# nothing stays behind when a target stops on a finding.
+TMPDIR="$work/tmp" \
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:$ASAN_OPTIONS" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:$UBSAN_OPTIONS" \
   "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \

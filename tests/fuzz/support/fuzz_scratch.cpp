@@ -33,7 +33,7 @@ void ScratchRemove() {
 const std::string& ScratchDirectory() {
     if (!scratch.empty()) return scratch;
     const char* base = std::getenv("TMPDIR");
-    std::string root = base && *base && std::string_view(base).size() <= 24 ? base : "/tmp";
+    std::string root = base && *base && std::string_view(base).size() <= 40 ? base : "/tmp";
     std::string pattern = root + "/cdzfz-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');

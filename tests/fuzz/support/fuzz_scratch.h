@@ -14,8 +14,8 @@
 
 namespace fuzz {
 
-// A short absolute path (table file names are limited to 64 characters):
-// $TMPDIR when it is short enough, else /tmp, plus a fresh directory.
+// A fresh directory under $TMPDIR when that is short enough (table file
+// names are limited to 64 characters), else under /tmp.
 const std::string& ScratchDirectory();
 std::string ScratchPath(std::string_view name);
 
