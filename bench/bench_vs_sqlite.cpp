@@ -5,6 +5,7 @@
 // heap cache of 300 pages, and the expanded-memory store with 300 pages when
 // it is available). Short sizes by default; CADENZO_BENCH_FULL=1 runs the
 // full ones (10,000 songs, an index of 100,000 entries, 100,000 lookups).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -34,7 +35,7 @@ void Fail(const char* what) {
 }
 
 struct SqliteFigures {
-    double durable = 0, durableCommits = 0, bulk = 0, walk = 0, lookups = 0;
+    double bulk = 0, walk = 0, lookups = 0;
 };
 
 struct Sizes {
@@ -51,19 +52,6 @@ std::string ProbeKey(int i) {
 
 SqliteFigures RunSqlite(const Sizes& n) {
     SqliteFigures f;
-    {
-        ScratchDir dir;
-        SqliteSongs db(dir / "songs.db", true);
-        const std::int64_t before = SqliteSyncCount();
-        const auto t0 = Clock::now();
-        for (int i = 0; i < n.durableSongs; ++i) {
-            db.Begin();
-            db.Insert(MakeSong(i));
-            db.Commit();
-        }
-        f.durable = Seconds(t0);
-        f.durableCommits = double(SqliteSyncCount() - before) / n.durableSongs;
-    }
     {
         ScratchDir dir;
         SqliteSongs db(dir / "songs.db", true);
@@ -138,18 +126,39 @@ void RunEngine(CacheKind kind, const Sizes& n, const SqliteFigures& s,
     const char* cache = CacheName(kind);
     char buf[160];
     {
+        // Both sides in turns of 100 songs, so that a change in the disk's
+        // speed during the run (a shared machine) falls on both alike.
         ScratchDir dir;
         DbTable* t = SongTableCreate(dir.path(), true);
         if (!t) Fail("create");
-        CommitCounter commits;
-        const auto t0 = Clock::now();
-        for (int i = 0; i < n.durableSongs; ++i)
-            if (!SongStore(t, MakeSong(i))) Fail("durable store");
-        const double secs = Seconds(t0);
+        SqliteSongs db(dir / "songs.db", true);
+        double engine = 0, sqlite = 0;
+        std::int64_t engineCommits = 0, sqliteCommits = 0;
+        for (int from = 0; from < n.durableSongs; from += 100) {
+            const int to = std::min(n.durableSongs, from + 100);
+            {
+                CommitCounter commits;
+                const auto t0 = Clock::now();
+                for (int i = from; i < to; ++i)
+                    if (!SongStore(t, MakeSong(i))) Fail("durable store");
+                engine += Seconds(t0);
+                engineCommits += commits.Count();
+            }
+            const std::int64_t before = SqliteSyncCount();
+            const auto t0 = Clock::now();
+            for (int i = from; i < to; ++i) {
+                db.Begin();
+                db.Insert(MakeSong(i));
+                db.Commit();
+            }
+            sqlite += Seconds(t0);
+            sqliteCommits += SqliteSyncCount() - before;
+        }
         std::snprintf(buf, sizeof buf, "   commits per song: engine %.1f, SQLite %.1f",
-                      double(commits.Count()) / n.durableSongs, s.durableCommits);
+                      double(engineCommits) / n.durableSongs,
+                      double(sqliteCommits) / n.durableSongs);
         std::snprintf(buf + 100, 60, "1. durable inserts, %d songs", n.durableSongs);
-        Line(cache, buf + 100, secs, s.durable, buf);
+        Line(cache, buf + 100, engine, sqlite, buf);
         TableClose(t);
     }
     {

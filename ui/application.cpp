@@ -153,18 +153,23 @@ bool Application::InputTranslate(const platform::TerminalInput& in, Event& ev) {
 
 void Application::EventGet(Event& ev) {
     ev = Event{};
-    if (!pending_.empty()) {
+    auto queued = [&] {
+        if (pending_.empty()) return false;
         ev = pending_.front();
         pending_.pop_front();
-    } else {
+        return true;
+    };
+    if (!queued()) {
         GraveyardSweep();
         if (!terminal_.InputPending()) Idle();
-        if (!pending_.empty()) {
-            ev = pending_.front();
-            pending_.pop_front();
-        } else {
+        if (!queued()) {
             Redraw();
-            if (!InputTranslate(terminal_.InputWait(-1), ev)) {
+            const platform::TerminalInput in = terminal_.InputWait(idleIntervalMs_);
+            if (in.kind == platform::InputKind::none) {
+                // Woken without input: idle work, then back to the loop.
+                Idle();
+                if (!queued()) return;
+            } else if (!InputTranslate(in, ev)) {
                 ev = Event{};
                 return;
             }

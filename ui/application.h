@@ -65,6 +65,10 @@ class Application : public Group {
     void EventPut(const Event& ev);
     // Handle the events that are waiting, without blocking (tests, progress).
     void EventsPump();
+    // While no input comes, wake up this often (milliseconds; negative: never)
+    // to run Idle, for work that must not wait for a key (signals noticed by
+    // a flag).
+    void IdleIntervalSet(int ms) { idleIntervalMs_ = ms; }
 
     // Quit (asking every window), Alt+digit window selection, Ctrl+L repaint.
     void HandleEvent(Event& ev) override;
@@ -127,7 +131,8 @@ class Application : public Group {
     View* ModalTop() const { return modal_.empty() ? nullptr : modal_.back(); }
 
   protected:
-    // Called when no event is waiting, before the screen is drawn.
+    // Called when no event is waiting, before the screen is drawn, and at
+    // every idle interval while none comes.
     virtual void Idle() {}
 
   private:
@@ -155,6 +160,7 @@ class Application : public Group {
     std::vector<Doomed> graveyard_;
     int loopDepth_ = 0;
     bool tooSmall_ = false;
+    int idleIntervalMs_ = -1;
     // Double-click detection.
     uint32_t lastPressMs_ = 0;
     Point lastPressAt_{-1, -1};

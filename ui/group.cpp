@@ -311,31 +311,53 @@ void Group::DataSet(std::span<const uint8_t> in) {
 }
 
 uint16_t Group::ExecView(View& view) {
-    Application* app = ApplicationGet();
-    if (!app) throw std::logic_error("modal execution without an application");
+    // The current view before the modal one is inserted (which may select
+    // it) gets the focus back afterwards.
+    View* saved = current_;
     const bool inserted = view.Owner() == nullptr;
     if (inserted) InsertBorrowed(view);
+    return ExecModal(view, saved, inserted);
+}
+
+uint16_t Group::ExecView(std::unique_ptr<View> view) {
     View* saved = current_;
+    View* v = view.get();
+    Insert(std::move(view));
+    const uint16_t result = ExecModal(*v, saved, false);
+    if (Contains(v)) Remove(v);
+    if (saved && saved != v && Contains(saved) && saved->Selectable()) ChildSelect(saved);
+    return result;
+}
+
+uint16_t Group::ExecModal(View& view, View* saved, bool removeAfter) {
+    Application* app = ApplicationGet();
+    if (!app) {
+        if (removeAfter) Remove(&view);
+        throw std::logic_error("modal execution without an application");
+    }
     view.StateSet(stateModal, true);
     if (view.OptionHas(optSelectable)) {
         ToFront(&view);
         view.Focus();
     }
     app->ModalPush(&view);
-    const uint16_t result = view.Execute();
-    app->ModalPop();
-    view.StateSet(stateModal, false);
-    if (inserted && Contains(&view)) Remove(&view);
-    if (saved && saved != &view && Contains(saved) && saved->Selectable()) ChildSelect(saved);
-    return result;
-}
-
-uint16_t Group::ExecView(std::unique_ptr<View> view) {
-    View* v = view.get();
-    Insert(std::move(view));
-    const uint16_t result = ExecView(*v);
-    if (Contains(v)) Remove(v);
-    return result;
+    // Undone on every way out, an exception from inside the loop included,
+    // so that no group keeps a view the caller is about to destroy.
+    struct Restore {
+        Group& group;
+        Application& app;
+        View& view;
+        View* saved;
+        bool removeAfter;
+        ~Restore() {
+            app.ModalPop();
+            view.StateSet(stateModal, false);
+            if (removeAfter && group.Contains(&view)) group.Remove(&view);
+            if (saved && saved != &view && group.Contains(saved) && saved->Selectable())
+                group.ChildSelect(saved);
+        }
+    } restore{*this, *app, view, saved, removeAfter};
+    return view.Execute();
 }
 
 uint16_t Group::Execute() {

@@ -100,6 +100,7 @@ class Group : public View {
     void ChildrenDestroy();
 
   private:
+    uint16_t ExecModal(View& view, View* saved, bool removeAfter);
     void Centre(View& v) const;
     void Attach(View* v);
     void Detach(View* v);

@@ -136,6 +136,21 @@ uint16_t MenuBar::MenuRun(int index, bool openBox, bool byMouse) {
             box_ = nullptr;
         }
     };
+    // The menu closes on every way out, an exception inside included.
+    struct Closing {
+        MenuBar& bar;
+        Application& app;
+        MenuBox*& box;
+        ~Closing() {
+            if (box) {
+                app.Destroy(box);
+                box = nullptr;
+            }
+            bar.open_ = false;
+            bar.highlight_ = -1;
+            app.ModalPop();
+        }
+    } closing{*this, *app, box_};
     auto openBoxAt = [&](int i) {
         closeBox();
         highlight_ = i;
@@ -267,10 +282,6 @@ uint16_t MenuBar::MenuRun(int index, bool openBox, bool byMouse) {
                 break;
         }
     }
-    closeBox();
-    open_ = false;
-    highlight_ = -1;
-    app->ModalPop();
     if (result) app->EventPut(Event::Command(result));
     return result;
 }

@@ -51,8 +51,11 @@ void Unlabel(CacheNode* node) {
     node->journaled = false;
 }
 
-// Gives a free node a label (clean, not journaled).
+// Gives a free node a label (clean, not journaled). Should another buffer
+// still carry that label, it is made free: at most one buffer holds a page.
 void Label(CacheNode* node, DbTable* table, int key, std::int32_t page) {
+    auto it = cache.labels.find(CachePageId{table, std::uint16_t(key), page});
+    if (it != cache.labels.end() && it->second != node) Unlabel(it->second);
     node->owner = table;
     node->keyNumber = std::uint16_t(key);
     node->pageNumber = page;
@@ -366,10 +369,6 @@ std::uint8_t* CacheTakeVictim() {
 void CacheLabel(std::uint8_t* buffer, DbTable* table, KeyNumber key, std::int32_t page) {
     CacheNode* node = CacheNodeOf(buffer);
     Unlabel(node);
-    CacheNode* other = nullptr;
-    auto it = cache.labels.find(CachePageId{table, std::uint16_t(key), page});
-    if (it != cache.labels.end()) other = it->second;
-    if (other) Unlabel(other);  // at most one buffer holds a page
     Label(node, table, key, page);
 }
 

@@ -126,18 +126,22 @@ void HeadlessTerminal::CursorPlace(int col, int row, CursorShape shape) {
 
 TerminalInput HeadlessTerminal::InputWait(int timeoutMs) {
     (void)timeoutMs;
+    bool stepped = false;
     while (!script_.empty()) {
         Entry e = std::move(script_.front());
         script_.pop_front();
         clock_ += e.afterMs;
         if (e.step) {
             e.step();
+            stepped = true;
             continue;
         }
         if (e.input.kind == InputKind::resize) Resize(e.newColumns, e.newRows);
         e.input.timeMs = clock_;
         return e.input;
     }
+    // A script that ends with a step ends quietly once; waiting again fails.
+    if (stepped) return TerminalInput{};
     throw HeadlessScriptEnded();
 }
 

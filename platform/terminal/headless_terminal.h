@@ -4,7 +4,8 @@
 //
 // When the framework waits for input and the script is empty, InputWait
 // throws HeadlessScriptEnded: a test that forgets to end a loop fails instead
-// of hanging.
+// of hanging. (A script ending with a step gives one empty input first, so
+// that handling the waiting events may end with a check.)
 #pragma once
 
 #include <cstdint>

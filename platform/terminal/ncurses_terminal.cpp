@@ -12,6 +12,7 @@
 #endif
 #include <curses.h>
 #include <langinfo.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -26,15 +27,13 @@
 #include <vector>
 
 #include "platform/terminal/key_codes.h"
+#include "platform/terminal/ncurses_mapping.h"
 #include "platform/text/cp437.h"
 
 namespace platform {
 
 namespace {
 
-// PC colour numbers (blue 1, green 2, cyan 3, red 4, ...) to curses ones.
-constexpr short pcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                 COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 constexpr int escDelayMs = 25;
 // Button-event mouse tracking: motion is reported while a button is held.
 constexpr const char* mouseTrackingOn = "\033[?1002h";
@@ -63,33 +62,16 @@ struct NcursesTerminal::State {
     // black (set with assume_default_colors): terminals with exactly 64 or
     // 256 pairs still show every combination.
     short Pair(uint8_t attr, attr_t& extra) {
-        const int fg = attr & 0x0F, bg = (attr >> 4) & 0x0F;
+        const PairChoice c = ColourPairChoose(attr, colourMode);
+        if (c.pair != 0 && !pairReady[c.pair]) {
+            init_pair(c.pair, c.foreground, c.background);
+            pairReady[c.pair] = true;
+        }
         extra = A_NORMAL;
-        if (colourMode == 16) {
-            const int index = bg * 16 + (15 - fg);
-            if (index != 0 && !pairReady[index]) {
-                init_pair(static_cast<short>(index),
-                          static_cast<short>(pcToCurses[fg & 7] + (fg & 8)),
-                          static_cast<short>(pcToCurses[bg & 7] + (bg & 8)));
-                pairReady[index] = true;
-            }
-            return static_cast<short>(index);
-        }
-        if (colourMode == 8) {
-            const int index = (bg & 7) * 8 + (7 - (fg & 7));
-            if (index != 0 && !pairReady[index]) {
-                init_pair(static_cast<short>(index), pcToCurses[fg & 7], pcToCurses[bg & 7]);
-                pairReady[index] = true;
-            }
-            if (fg & 8) extra |= A_BOLD;
-            return static_cast<short>(index);
-        }
-        // Monochrome: light backgrounds as reverse video, bright as bold,
-        // blue on black as underline.
-        if ((bg & 7) == 7 || (bg & 8)) extra |= A_REVERSE;
-        if (fg & 8) extra |= A_BOLD;
-        if (attr == 0x01) extra |= A_UNDERLINE;
-        return 0;
+        if (c.bold) extra |= A_BOLD;
+        if (c.reverse) extra |= A_REVERSE;
+        if (c.underline) extra |= A_UNDERLINE;
+        return c.pair;
     }
 
     void ExtendedKeysFind() {
@@ -110,13 +92,35 @@ struct NcursesTerminal::State {
 };
 
 NcursesTerminal::NcursesTerminal() : s_(std::make_unique<State>()) {
+    std::string error;
+    if (!Init(error)) throw std::runtime_error(error);
+}
+
+NcursesTerminal::NcursesTerminal(NoInit) : s_(std::make_unique<State>()) {}
+
+std::unique_ptr<NcursesTerminal> NcursesTerminal::Open(std::string& error) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        error = "the program needs a terminal for its input and output";
+        return nullptr;
+    }
+    std::unique_ptr<NcursesTerminal> t(new NcursesTerminal(NoInit{}));
+    if (!t->Init(error)) return nullptr;
+    return t;
+}
+
+bool NcursesTerminal::Init(std::string& error) {
     std::setlocale(LC_ALL, "");
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
     const char* term = std::getenv("TERM");
     s_->linuxConsole = term && std::strncmp(term, "linux", 5) == 0;
     set_escdelay(escDelayMs);
     s_->screen = newterm(nullptr, stdout, stdin);
-    if (!s_->screen) throw std::runtime_error("cannot use this terminal (check TERM)");
+    if (!s_->screen) {
+        const char* t = std::getenv("TERM");
+        error = std::string("cannot use the terminal type \"") + (t ? t : "") +
+                "\" (check the TERM variable)";
+        return false;
+    }
     set_term(s_->screen);
     raw();
     noecho();
@@ -141,9 +145,11 @@ NcursesTerminal::NcursesTerminal() : s_(std::make_unique<State>()) {
     TerminalWrite(mouseTrackingOn);
     s_->ExtendedKeysFind();
     curs_set(0);
+    return true;
 }
 
 NcursesTerminal::~NcursesTerminal() {
+    if (!s_->screen) return;
     TerminalWrite(mouseTrackingOff);
     curs_set(1);
     endwin();
@@ -228,6 +234,13 @@ TerminalInput NcursesTerminal::InputWait(int timeoutMs) {
                 in.charCode = 27;
                 return in;
             }
+            if (r2 == OK && (next == '[' || next == 'O')) {
+                // The rest of a sequence that came too slowly for ncurses
+                // to see it as one: read it here rather than type it.
+                TerminalInput late = LateSequenceRead(static_cast<char>(next));
+                late.timeMs = in.timeMs;
+                return late;
+            }
             ch = next;  // Esc and another key: the key counts
             if (r2 == KEY_CODE_YES) return InputWaitKey(static_cast<int>(ch), in);
         }
@@ -240,68 +253,68 @@ TerminalInput NcursesTerminal::InputWait(int timeoutMs) {
 
 TerminalInput NcursesTerminal::InputWaitKey(int code, TerminalInput in) {
     in.kind = InputKind::key;
-    auto key = [&](uint16_t k, uint8_t c = 0) {
-        in.key = k;
-        in.charCode = c;
+    if (code == KEY_RESIZE) {
+        in.kind = InputKind::resize;
         return in;
-    };
-    if (code >= KEY_F(1) && code <= KEY_F(12)) return key(keys::F(code - KEY_F0));
-    if (code >= KEY_F(13) && code <= KEY_F(24)) return key(keys::ShiftF(code - KEY_F(12)));
-    if (code >= KEY_F(25) && code <= KEY_F(36)) return key(keys::CtrlF(code - KEY_F(24)));
-    if (code >= KEY_F(49) && code <= KEY_F(60)) return key(keys::AltF(code - KEY_F(48)));
-    switch (code) {
-        case KEY_RESIZE:
-            in.kind = InputKind::resize;
-            return in;
-        case KEY_MOUSE:
-            return MouseRead(in);
-        case KEY_UP:
-            return key(keys::up);
-        case KEY_DOWN:
-            return key(keys::down);
-        case KEY_LEFT:
-            return key(keys::left);
-        case KEY_RIGHT:
-            return key(keys::right);
-        case KEY_HOME:
-            return key(keys::home);
-        case KEY_END:
-            return key(keys::end);
-        case KEY_PPAGE:
-            return key(keys::pageUp);
-        case KEY_NPAGE:
-            return key(keys::pageDown);
-        case KEY_IC:
-            return key(keys::insert);
-        case KEY_DC:
-            return key(keys::del);
-        case KEY_BTAB:
-            return key(keys::shiftTab);
-        case KEY_ENTER:
-            return key(keys::enter, 13);
-        case KEY_BACKSPACE:
-            return key(keys::backspace, 8);
-        case KEY_SLEFT:
-            return key(keys::shiftLeft);
-        case KEY_SRIGHT:
-            return key(keys::shiftRight);
-        case KEY_SR:
-            return key(keys::shiftUp);
-        case KEY_SF:
-            return key(keys::shiftDown);
-        case KEY_SHOME:
-            return key(keys::shiftHome);
-        case KEY_SEND:
-            return key(keys::shiftEnd);
-        case KEY_SIC:
-            return key(keys::shiftInsert);
-        case KEY_SDC:
-            return key(keys::shiftDel);
-        default:
-            break;
     }
-    if (auto it = s_->extendedKeys.find(code); it != s_->extendedKeys.end()) return key(it->second);
-    in.kind = InputKind::none;
+    if (code == KEY_MOUSE) return MouseRead(in);
+    in.key = CursesKeyTranslate(code, s_->extendedKeys);
+    if (in.key == keys::enter || in.key == keys::backspace)
+        in.charCode = static_cast<uint8_t>(in.key);
+    if (in.key == 0) in.kind = InputKind::none;
+    return in;
+}
+
+TerminalInput NcursesTerminal::LateSequenceRead(char introducer) {
+    auto byte = [&]() -> int {
+        timeout(escDelayMs);
+        wint_t c = 0;
+        return get_wch(&c) == OK ? static_cast<int>(c) : -1;
+    };
+    std::string body;
+    if (introducer == 'O') {
+        const int c = byte();
+        if (c >= 0) body += static_cast<char>(c);
+    } else {
+        const int first = byte();
+        if (first == 'M') {
+            // An xterm mouse report: button, column, row, each plus 32.
+            const int b = byte(), x = byte(), y = byte();
+            if (b < 32 || x < 33 || y < 33) return {};
+            return MouseFromReport(b - 32, x - 33, y - 33, false);
+        }
+        if (first >= 0) body += static_cast<char>(first);
+        // Parameters and intermediates up to the final byte.
+        while (!body.empty() && !(body.back() >= 0x40 && body.back() <= 0x7E) && body.size() < 24) {
+            const int c = byte();
+            if (c < 0) break;
+            body += static_cast<char>(c);
+        }
+        if (body.size() > 1 && body[0] == '<' && (body.back() == 'M' || body.back() == 'm')) {
+            // The SGR mouse report: <button;column;row, M pressed or m released.
+            int b = 0, x = 0, y = 0;
+            if (std::sscanf(body.c_str() + 1, "%d;%d;%d", &b, &x, &y) == 3 && x > 0 && y > 0)
+                return MouseFromReport(b, x - 1, y - 1, body.back() == 'm');
+            return {};
+        }
+    }
+    const uint16_t key = LateSequenceKey(introducer, body);
+    if (!key) return {};
+    TerminalInput in;
+    in.kind = InputKind::key;
+    in.key = key;
+    return in;
+}
+
+TerminalInput NcursesTerminal::MouseFromReport(int code, int x, int y, bool release) {
+    const ReportedMouse m = MouseReportTranslate(code, release, s_->buttonsHeld);
+    TerminalInput in;
+    in.kind = InputKind::mouse;
+    in.x = x;
+    in.y = y;
+    in.action = m.action;
+    in.changed = m.changed;
+    in.buttons = s_->buttonsHeld;
     return in;
 }
 
@@ -312,44 +325,9 @@ TerminalInput NcursesTerminal::MouseRead(TerminalInput in) {
     in.kind = InputKind::mouse;
     in.x = me.x;
     in.y = me.y;
-    const mmask_t b = me.bstate;
-    struct Button {
-        mmask_t pressed, released;
-        uint8_t bit;
-    } const buttons[] = {{BUTTON1_PRESSED, BUTTON1_RELEASED, mouseLeft},
-                         {BUTTON2_PRESSED, BUTTON2_RELEASED, mouseMiddle},
-                         {BUTTON3_PRESSED, BUTTON3_RELEASED, mouseRight}};
-    if (b & BUTTON4_PRESSED) {
-        in.action = MouseAction::wheelUp;
-        in.buttons = s_->buttonsHeld;
-        return in;
-    }
-#ifdef BUTTON5_PRESSED
-    if (b & BUTTON5_PRESSED) {
-        in.action = MouseAction::wheelDown;
-        in.buttons = s_->buttonsHeld;
-        return in;
-    }
-#endif
-    for (const Button& bt : buttons) {
-        if (b & bt.pressed) {
-            s_->buttonsHeld |= bt.bit;
-            in.action = MouseAction::press;
-            in.changed = bt.bit;
-            in.buttons = s_->buttonsHeld;
-            return in;
-        }
-        if (b & bt.released) {
-            s_->buttonsHeld &= ~bt.bit;
-            in.action = MouseAction::release;
-            in.changed = bt.bit;
-            in.buttons = s_->buttonsHeld;
-            return in;
-        }
-    }
-    // Motion: with a button held it is a drag. Some terminals report the
-    // release of button-event tracking as motion without buttons.
-    in.action = MouseAction::move;
+    const MouseTranslation t = CursesMouseTranslate(me.bstate, s_->buttonsHeld);
+    in.action = t.action;
+    in.changed = t.changed;
     in.buttons = s_->buttonsHeld;
     return in;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/terminal/terminal_backend.h"
 
@@ -13,8 +14,12 @@ namespace platform {
 
 class NcursesTerminal : public TerminalBackend {
   public:
-    // Takes the terminal; the destructor gives it back.
+    // Takes the terminal; the destructor gives it back. Throws when there is
+    // no usable terminal; Open reports that with a message instead.
     NcursesTerminal();
+    // Null, with a message for the user, when there is no usable terminal
+    // (input or output not a terminal, unknown TERM).
+    static std::unique_ptr<NcursesTerminal> Open(std::string& error);
     ~NcursesTerminal() override;
     NcursesTerminal(const NcursesTerminal&) = delete;
     NcursesTerminal& operator=(const NcursesTerminal&) = delete;
@@ -35,8 +40,13 @@ class NcursesTerminal : public TerminalBackend {
     uint32_t NowMs() override;
 
   private:
+    struct NoInit {};
+    explicit NcursesTerminal(NoInit);
+    bool Init(std::string& error);
     TerminalInput InputWaitKey(int code, TerminalInput in);
     TerminalInput MouseRead(TerminalInput in);
+    TerminalInput LateSequenceRead(char introducer);
+    TerminalInput MouseFromReport(int code, int x, int y, bool release);
     struct State;
     std::unique_ptr<State> s_;
 };

@@ -79,6 +79,19 @@ TEST_F(EmsManager, SavedMappingIsRestoredOnce) {
     ASSERT_EQ(ems::MappingRestore(keeper), ems::statusOk);
     for (uint8_t p = 0; p < 4; ++p) EXPECT_EQ(frame[p * ems::pageSize], 10 + p);
     EXPECT_EQ(ems::MappingRestore(keeper), ems::statusNothingSaved);
+
+    // A physical page that showed nothing when saved keeps what it shows.
+    ASSERT_EQ(ems::PageMap(2, h, 0xFFFF), ems::statusOk);
+    ASSERT_EQ(ems::MappingSave(keeper), ems::statusOk);
+    ASSERT_EQ(ems::PageMap(2, h, 0), ems::statusOk);
+    ASSERT_EQ(ems::PageMap(3, h, 0), ems::statusOk);
+    ASSERT_EQ(ems::MappingRestore(keeper), ems::statusOk);
+    uint16_t shownHandle = 0, shownLogical = 0;
+    ASSERT_EQ(ems::PageShownGet(2, shownHandle, shownLogical), ems::statusOk);
+    EXPECT_EQ(shownHandle, h);
+    EXPECT_EQ(shownLogical, 0);
+    EXPECT_EQ(frame[2 * ems::pageSize], 10);
+    EXPECT_EQ(frame[3 * ems::pageSize], 13);  // page 3 was shown at save: back
 }
 
 TEST_F(EmsManager, AbsentOrFailingManager) {

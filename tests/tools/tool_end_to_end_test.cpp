@@ -201,6 +201,17 @@ TEST_F(Tool, CheckTellsIncompleteFromDamage) {
         std::string::npos)
         << r.out;
 
+    // A free chain through a slot in use (status 0) is damage.
+    std::string data = FileText(tables_ + "/SONG.DAT");
+    data[0] = 2, data[1] = data[2] = data[3] = 0;  // head: slot 2
+    data[4] = 1, data[5] = data[6] = data[7] = 0;  // one free slot
+    std::ofstream(tables_ + "/SONG.DAT", std::ios::binary) << data;
+    r = Run({"check"});
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.out.find("damage: slot 2 is on the free chain but its status is 0"),
+              std::string::npos)
+        << r.out;
+
     r = Run({"rebuild"});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     r = Run({"check"});
@@ -320,8 +331,13 @@ TEST_F(Tool, KilledImportLeavesNoDamage) {
             ToolStart({"--dir", tables_, "import", "songs", In("many.csv")}, dir_ + "/import");
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(100 + random() % 1500));
-        kill(pid, SIGKILL);
-        ToolWait(pid, dir_ + "/import");
+        // The last round asks it to stop (SIGTERM): it stops between two
+        // operations, closing its tables.
+        kill(pid, round == 2 ? SIGTERM : SIGKILL);
+        ToolResult killed = ToolWait(pid, dir_ + "/import");
+        if (round == 2) {
+            EXPECT_EQ(killed.exitCode, 128 + SIGTERM);
+        }
         unsetenv("CADENZO_EMS");
         ToolResult r = Run({"check"});
         ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 3) << r.exitCode << "\n" << r.out << r.err;

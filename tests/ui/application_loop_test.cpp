@@ -71,6 +71,25 @@ TEST(ModalExecution, WorksInTheApplicationAndShowsCentredBeforeTheMainLoop) {
     EXPECT_TRUE(checked);
 }
 
+TEST(ModalExecution, TheViewFocusedBeforeGetsTheFocusBack) {
+    uitest::UiHarness h;
+    Window* w = h.Desktop().Insert(std::make_unique<Window>(Rect(0, 0, 30, 8), "Entry"));
+    // A selectable view in front of the window that is not the current one:
+    // closing the modal window must not hand it the focus.
+    auto front = std::make_unique<View>(Rect(40, 10, 50, 11));
+    front->options |= optSelectable;
+    View* p = h.Desktop().Insert(std::move(front));
+    ASSERT_TRUE(w->Focused());
+    Ender borrowed;
+    h.Text("1");
+    h.Desktop().ExecView(borrowed);
+    EXPECT_TRUE(w->Focused());
+    EXPECT_FALSE(p->Focused());
+    h.Text("2");
+    h.Desktop().ExecView(std::make_unique<Ender>());
+    EXPECT_TRUE(w->Focused());
+}
+
 TEST(ModalExecution, OwnedViewIsDestroyedAfterItsLoop) {
     uitest::UiHarness h;
     auto e = std::make_unique<Ender>();
@@ -169,6 +188,33 @@ TEST(Closing, WindowClosingItselfIsDestroyedAfterTheEventAndReferencesClear) {
     EXPECT_FALSE(h.app->CommandIsEnabled(cmWindowNext));
 }
 
+// Closes itself, then shows a modal box (a nested loop) before it returns,
+// as a search that fails after closing would.
+struct CloserWithBox : Window {
+    explicit CloserWithBox(std::string& note) : Window(Rect(0, 0, 20, 6), "Find"), note(note) {}
+    void HandleEvent(Event& ev) override {
+        Window::HandleEvent(ev);
+        if (ev.IsKey(keys::enter)) {
+            Group* desk = Owner();
+            CloseNow();
+            Ender box;
+            const uint16_t r = desk->ExecView(box);  // its loop sweeps closed views
+            note = title + " " + std::to_string(r);  // this window must still be alive
+            ev.Consume(this);
+        }
+    }
+    std::string& note;
+};
+
+TEST(Closing, AWindowClosedBeforeANestedLoopLivesUntilItsHandlerReturns) {
+    uitest::UiHarness h;
+    std::string note;
+    ViewRef<CloserWithBox> ref(h.Desktop().Insert(std::make_unique<CloserWithBox>(note)));
+    h.Key(keys::enter).Text("x2").Pump();
+    EXPECT_EQ(note, "Find 202");
+    EXPECT_FALSE(ref);
+}
+
 TEST(Closing, CloseAsksTheViewsAndCloseNowDoesNot) {
     uitest::UiHarness h;
     struct Refuses : Window {
@@ -182,6 +228,42 @@ TEST(Closing, CloseAsksTheViewsAndCloseNowDoesNot) {
     EXPECT_TRUE(ref);
     w->CloseNow();
     EXPECT_FALSE(ref);
+}
+
+}  // namespace
+
+namespace {
+
+// Counts its idle calls and quits on the third: work that must not wait
+// for a key (a termination signal noticed by a flag).
+struct IdleApp : Application {
+    using Application::Application;
+    void Idle() override {
+        if (++idles == 3) EventPut(Event::Command(cmQuit));
+    }
+    int idles = 0;
+};
+
+// A terminal that never has input: every wait times out.
+struct SilentTerminal : platform::HeadlessTerminal {
+    platform::TerminalInput InputWait(int timeoutMs) override {
+        waits.push_back(timeoutMs);
+        if (waits.size() > 10) throw platform::HeadlessScriptEnded();
+        return {};
+    }
+    bool InputPending() override { return false; }
+    std::vector<int> waits;
+};
+
+TEST(EventFetching, IdleRunsAtEveryIntervalWithoutInput) {
+    SilentTerminal t;
+    IdleApp app(t);
+    app.ViewsCreate();
+    app.IdleIntervalSet(200);
+    EXPECT_EQ(app.Run(), cmQuit);
+    EXPECT_EQ(app.idles, 3);
+    EXPECT_FALSE(t.waits.empty());
+    for (int w : t.waits) EXPECT_EQ(w, 200);
 }
 
 }  // namespace

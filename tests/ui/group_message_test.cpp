@@ -68,6 +68,39 @@ TEST(Broadcast, UnansweredProbeReachesEveryViewAndReturnsNull) {
     EXPECT_EQ(heard, (std::vector<std::string>{"inner1", "loose", "nested"}));
 }
 
+// On the broadcast it closes another window (as the Tracks probe does).
+struct Closer : Window {
+    Closer(Window*& victim, std::vector<std::string>& heard)
+        : Window(Rect(0, 0, 20, 6), "Closer"), victim(victim), heard(heard) {}
+    void HandleEvent(Event& ev) override {
+        Window::HandleEvent(ev);
+        if (ev.IsBroadcast(cmProbe) && victim) {
+            victim->CloseNow();
+            victim = nullptr;
+            heard.push_back("closer");
+        }
+    }
+    Window*& victim;
+    std::vector<std::string>& heard;
+};
+
+TEST(Broadcast, ViewsClosedWhileABroadcastPassesAreSkippedSafely) {
+    uitest::UiHarness h;
+    std::vector<std::string> heard;
+    Window* victim = nullptr;
+    // Front to back: closer, victim (holds a listener), last listener.
+    auto last = std::make_unique<Window>(Rect(40, 0, 60, 6), "Last");
+    last->Insert(std::make_unique<Listener>(Rect(1, 1, 5, 2), false, &heard, "last"));
+    h.Desktop().Insert(std::move(last));
+    auto v = std::make_unique<Window>(Rect(20, 0, 40, 6), "Victim");
+    v->Insert(std::make_unique<Listener>(Rect(1, 1, 5, 2), false, &heard, "victim"));
+    victim = h.Desktop().Insert(std::move(v));
+    h.Desktop().Insert(std::make_unique<Closer>(victim, heard));
+    EXPECT_EQ(h.Desktop().Broadcast(cmProbe), nullptr);
+    EXPECT_EQ(heard, (std::vector<std::string>{"closer", "last"}));
+    EXPECT_EQ(h.Desktop().Windows().size(), 2u);
+}
+
 TEST(Broadcast, MessageSendReachesOneViewOnly) {
     uitest::UiHarness h;
     std::vector<std::string> heard;

@@ -72,7 +72,10 @@ std::string CsvRecord(const std::vector<std::string>& fields) {
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) out += ',';
         const std::string& f = fields[i];
-        if (f.find_first_of(",\"\r\n") == std::string::npos) {
+        // A byte-order mark at the start of a field is quoted, so that a
+        // reader never takes it for the mark of the file.
+        bool mark = f.rfind("\xEF\xBB\xBF", 0) == 0;
+        if (!mark && f.find_first_of(",\"\r\n") == std::string::npos) {
             out += f;
             continue;
         }

@@ -11,7 +11,9 @@
 
 class CsvReader {
   public:
+    // The reader keeps a view of the text, which must outlive it.
     explicit CsvReader(std::string_view text);
+    explicit CsvReader(std::string&&) = delete;
 
     // Reads the next record. Returns false at the end of the text or on a
     // malformed record (then `error` says why and reading stops). `line` is

@@ -2,6 +2,7 @@
 
 #include "engine/ems/ems_store.h"
 #include "engine/engine_start.h"
+#include "engine/program_end.h"
 #include "engine/status.h"
 #include "engine/tables/table_lifecycle.h"
 
@@ -121,6 +122,8 @@ std::string CodeText() {
 
 bool EngineSession::Start(std::ostream& err) {
     EmsStoreFatalExitCodeSet(1);
+    // SIGTERM and SIGHUP then close the tables between two operations.
+    ProgramEndInstall();
     if (EmsStoreWanted()) EmsStoreStart();
     EngineStart(kMinimumHeapPagesFlag + 20000, 300);
     if (!DbStatus.ok) {

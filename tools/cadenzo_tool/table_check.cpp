@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/files/db_file.h"
 #include "engine/index/index_check.h"
 #include "engine/index/key_ops.h"
 #include "engine/status.h"
@@ -38,6 +39,10 @@ class Checker {
         std::string name(def_.openName);
         const KeyDescriptor& data = table_->descriptors[0];
         highest_ = data.highestSlot;
+        if (table_->keyCount != def_.keyCount)
+            Add(Kind::damage, "the table has " + std::to_string(table_->keyCount) + " keys, not " +
+                                  std::to_string(def_.keyCount));
+        if (!SlotsFitTheFile()) return result_;
         if (!ReadSlots()) return result_;
         FreeChainWalk(data.freeHead, data.freeCount);
         ClassifySlots();
@@ -69,6 +74,31 @@ class Checker {
 
     std::string Record(std::int32_t r) {
         return "record " + std::to_string(r) + " (" + describe_(records_[r].data()) + ")";
+    }
+
+    // The header's slot count must agree with the file before anything is
+    // read (a damaged header could name two billion slots).
+    bool SlotsFitTheFile() {
+        StatusReset();  // the file layer only ever sets a failure
+        std::int64_t size = FileSize(table_->dataFile);
+        if (!DbStatus.ok) {
+            Add(Kind::damage, "the data file's size cannot be read: " + CodeText());
+            return false;
+        }
+        std::int64_t length = def_.recordLength;
+        if (highest_ < 0 || (std::int64_t(highest_) + 1) * length > size) {
+            Add(Kind::damage, "the data header names " + std::to_string(highest_) +
+                                  " record slots but the data file holds " +
+                                  std::to_string(size / length - 1));
+            return false;
+        }
+        if (table_->descriptors[0].slotLength != std::int32_t(length)) {
+            Add(Kind::damage, "the data header's record length is " +
+                                  std::to_string(table_->descriptors[0].slotLength) + ", not " +
+                                  std::to_string(length));
+            return false;
+        }
+        return true;
     }
 
     bool ReadSlots() {

@@ -1,14 +1,20 @@
 #include "tests/ui/support/ui_harness.h"
 
+#include "ui/button.h"
+
 namespace uitest {
 
 UiHarness::UiHarness(int columns, int rows, int colours) : terminal(columns, rows, colours) {
+    // A pressed button shows its press until the next input or a moment
+    // passes; tests do not wait for the moment.
+    ui::Button::pressShowMs = 0;
     app = std::make_unique<ui::Application>(terminal);
     app->ViewsCreate();
 }
 
-UiHarness::UiHarness(NoApp, int columns, int rows, int colours)
-    : terminal(columns, rows, colours) {}
+UiHarness::UiHarness(NoApp, int columns, int rows, int colours) : terminal(columns, rows, colours) {
+    ui::Button::pressShowMs = 0;
+}
 
 UiHarness::~UiHarness() {
     app.reset();

@@ -1,0 +1,44 @@
+#include "app/command_table.h"
+
+#include "app/app_commands.h"
+#include "app/catalog_app.h"
+#include "app/utility_commands.h"
+#include "catalog/windows/find_song_dialog.h"
+#include "catalog/windows/song_entry_dialog.h"
+
+namespace {
+
+// Song Entry and Find Song: the open window of the kind comes to the front,
+// or a new one opens.
+void SongEntryCommand(CatalogApp& app) {
+    app.songEntryWindow = SongEntryOpen(*app.DesktopGet());
+}
+
+void FindSongCommand(CatalogApp& app) {
+    app.findSongWindow = FindSongOpen(*app.DesktopGet());
+}
+
+// Handlers still to come: album windows (204, 224), reports (205 to 207),
+// printer set-up (234).
+constexpr CommandEntry commandTable[] = {
+    {cmAbout, AboutBoxShow},         {cmFileInfo, FileInformationShow},
+    {cmSongEntry, SongEntryCommand}, {cmFindSong, FindSongCommand},
+    {cmAlbumEntry, nullptr},         {cmSongList, nullptr},
+    {cmAlbumList, nullptr},          {cmAlbumDetail, nullptr},
+    {cmDosShell, DosShellCommand},   {cmScreenSize, ScreenSizeToggle},
+    {cmFindAlbum, nullptr},          {cmPrinterSetup, nullptr},
+    {cmSaveOptions, OptionsSave},    {cmRebuild, RebuildDatabases},
+    {cmColors, ColorsModify},
+};
+
+}  // namespace
+
+std::span<const CommandEntry> CommandTable() {
+    return commandTable;
+}
+
+CommandHandler CommandHandlerFind(std::uint16_t command) {
+    for (const CommandEntry& e : CommandTable())
+        if (e.command == command) return e.handler;
+    return nullptr;
+}

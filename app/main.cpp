@@ -1,0 +1,30 @@
+// The program: the engine's program-end handling, the one CatalogApp on the
+// real terminal, and exit code 0 on every path.
+#include <unistd.h>
+
+#include <optional>
+
+#include "app/catalog_app.h"
+#include "app/termination_signals.h"
+#include "engine/ems/ems_store.h"
+#include "engine/program_end.h"
+#include "platform/terminal/ncurses_terminal.h"
+
+int main() {
+    // Tables still open when the program ends another way are closed by the
+    // engine's exit handler. SIGHUP and SIGTERM lead to the normal shutdown
+    // between events instead of the engine's immediate exit.
+    ProgramEndInstall();
+    TerminationSignalsInstall();
+    // The page cache lives in expanded memory only when the setting asks for
+    // it (CADENZO_EMS=on); the store must be there before the engine starts.
+    if (EmsStoreWanted()) EmsStoreStart();
+    {
+        platform::NcursesTerminal terminal;
+        static std::optional<CatalogApp> app;
+        app.emplace(terminal, HelpDirectoriesDefault(), isatty(STDIN_FILENO) != 0);
+        app->Run();
+        app.reset();
+    }
+    return 0;
+}

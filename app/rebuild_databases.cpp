@@ -1,0 +1,56 @@
+// Command 237: rebuild both tables from their data files, then open them
+// again. The outcome is judged by whether both tables open afterwards.
+#include <memory>
+
+#include "app/app_commands.h"
+#include "app/catalog_app.h"
+#include "app/notices.h"
+#include "app/utility_commands.h"
+#include "catalog/records/table_definitions.h"
+#include "catalog/windows/catalog_tables.h"
+#include "engine/status.h"
+#include "engine/tables/table_lifecycle.h"
+#include "ui/desktop.h"
+#include "ui/dialog.h"
+#include "ui/static_text.h"
+#include "ui/text_wrap.h"
+
+namespace {
+
+std::unique_ptr<ui::Dialog> ProgressBoxCreate() {
+    auto dialog = std::make_unique<ui::Dialog>(ui::Rect(1, 1, 45, 10), "Rebuilding Databases");
+    dialog->options |= ui::optCentre;
+    dialog->flags = 0;
+    dialog->Insert(std::make_unique<ui::StaticText>(
+        dialog->Extent().Grown(-2, -4),
+        std::string(1, ui::CentreMark) + " Rebuilding Databases...please wait"));
+    return dialog;
+}
+
+}  // namespace
+
+void RebuildDatabases(CatalogApp& app) {
+    app.helpContext = hcRebuild;
+    if (!ConfirmBox({"Rebuild Song and Album Databases?"})) return;
+    TableClose(SongTable);
+    TableClose(AlbumTable);
+
+    ui::Desktop* desk = app.DesktopGet();
+    ui::Dialog* progress = desk->Insert(ProgressBoxCreate());
+    app.Redraw();
+
+    songTableDefinition.Rebuild();
+    albumTableDefinition.Rebuild();
+    songTableDefinition.Open(SongTable);
+    const bool songOk = DbStatus.ok;
+    albumTableDefinition.Open(AlbumTable);
+    const bool albumOk = DbStatus.ok;
+
+    desk->Destroy(progress);
+    if (songOk && albumOk) {
+        InformationBox({"Rebuild Successful"});
+    } else {
+        ErrorBeep();
+        InformationBox({"Rebuild Failed!"});
+    }
+}

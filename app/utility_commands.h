@@ -1,0 +1,23 @@
+// The handlers of the program's commands: the catalogue windows it opens and
+// the small commands of the Program and Options menus.
+#pragma once
+
+class CatalogApp;
+
+// Commands 202 and 203: Song Entry and Find Song.
+void SongEntryCommand(CatalogApp& app);
+void FindSongCommand(CatalogApp& app);
+// Command 200: the About box.
+void AboutBoxShow(CatalogApp& app);
+// Command 201: the record counts of both tables.
+void FileInformationShow(CatalogApp& app);
+// Command 208: a command shell, with the tables left open.
+void DosShellCommand(CatalogApp& app);
+// Command 209: between 25 and 50 rows.
+void ScreenSizeToggle(CatalogApp& app);
+// Command 238: the colour dialog on the palette in use.
+void ColorsModify(CatalogApp& app);
+// Command 235.
+void OptionsSave(CatalogApp& app);
+// Command 237, also offered by start-up when a table needs it.
+void RebuildDatabases(CatalogApp& app);

@@ -1,0 +1,4 @@
+#include "catalog/windows/catalog_tables.h"
+
+DbTable* SongTable = nullptr;
+DbTable* AlbumTable = nullptr;

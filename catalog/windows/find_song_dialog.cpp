@@ -1,0 +1,66 @@
+#include "catalog/windows/find_song_dialog.h"
+
+#include "catalog/records/catalog_keys.h"
+#include "catalog/records/hand_over.h"
+#include "catalog/windows/article_input_line.h"
+#include "catalog/windows/browse_position.h"
+#include "catalog/windows/catalog_commands.h"
+#include "catalog/windows/catalog_messages.h"
+#include "catalog/windows/catalog_tables.h"
+#include "catalog/windows/song_fields.h"
+#include "catalog/windows/song_found_dialog.h"
+#include "ui/button.h"
+#include "ui/commands.h"
+
+FindSongDialog::FindSongDialog()
+    : CatalogDialog(ui::Rect(0, 0, 69, 12), "Find Song", 24, cmProbeFindSong) {
+    nameLine_ = SongFieldsInsert<ArticleInputLine>(*this, true).name;
+    Insert(std::make_unique<ui::Button>(ui::Rect(45, 9, 55, 11), "~F~ind", cmFindSongGo));
+    Insert(std::make_unique<ui::Button>(ui::Rect(56, 9, 66, 11), "~C~ancel", ui::cmCancel));
+    nameLine_->Select();
+}
+
+void FindSongDialog::CommandHandle(ui::Event& ev) {
+    if (!ev.IsCommand(cmFindSongGo)) return;
+    ev.Consume(this);
+    Find();
+}
+
+void FindSongDialog::Find() {
+    std::array<uint8_t, SongFormData::storedSize> bytes{};
+    FormGet(bytes);
+    formData = SongFormData::Decode(bytes.data());
+    if (!formData.name.Empty())
+        keyNumber = 1;
+    else if (!formData.artist.Empty())
+        keyNumber = 2;
+    else if (!formData.album.Empty())
+        keyNumber = 3;
+    keptRecord = formData.Record();
+    keyString = KeyString(SongKey(keptRecord, static_cast<uint16_t>(keyNumber)));
+
+    BrowsePosition found;
+    found.keyNumber = keyNumber;
+    if (keyNumber == 0 || !PositionSearch(SongTable, found, keyString.Text())) {
+        ErrorBeep();
+        InformationShow({"No match found"});
+        return;
+    }
+    recordNumber = found.recordNumber;
+    keyString = found.keyString;
+
+    auto* desktop = dynamic_cast<ui::Desktop*>(Owner());
+    SongHandOver.name = formData.name;
+    SongHandOver.artist = formData.artist;
+    SongHandOver.album = formData.album;
+    SongHandOver.keyNumber = static_cast<uint16_t>(keyNumber);
+    SongHandOver.recordNumber = recordNumber;
+    CloseWindow();
+    if (desktop) SongFoundOpen(*desktop);
+}
+
+FindSongDialog* FindSongOpen(ui::Desktop& desktop) {
+    if (ui::View* open = CatalogWindowRaise(desktop, cmProbeFindSong))
+        return dynamic_cast<FindSongDialog*>(open);
+    return desktop.Insert(std::make_unique<FindSongDialog>());
+}

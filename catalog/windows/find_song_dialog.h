@@ -1,0 +1,37 @@
+// The Find Song window: a name, an artist or an album (or the beginning of
+// one) positions a new Song Found browser on the first song at or after it
+// in the index of the first field filled in. With every field empty the
+// window searches its previous index again (none in a new window).
+#pragma once
+
+#include "catalog/records/catalog_records.h"
+#include "catalog/windows/catalog_dialog.h"
+#include "catalog/windows/song_form_data.h"
+#include "engine/index/key_string.h"
+#include "engine/tables/db_table.h"
+
+class ArticleInputLine;
+
+class FindSongDialog : public CatalogDialog {
+  public:
+    FindSongDialog();
+
+    SongFormData formData;
+    SongRecord keptRecord;  // builds the search key
+    KeyNumber keyNumber = 0;
+    RecordNumber recordNumber = 0;
+    KeyString keyString;
+
+    ArticleInputLine* NameLine() const { return nameLine_; }
+
+  protected:
+    void CommandHandle(ui::Event& ev) override;
+
+  private:
+    void Find();
+
+    ArticleInputLine* nameLine_ = nullptr;
+};
+
+// Opens the Find Song window, or brings the open one to the front.
+FindSongDialog* FindSongOpen(ui::Desktop& desktop);

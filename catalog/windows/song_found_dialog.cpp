@@ -1,0 +1,177 @@
+#include "catalog/windows/song_found_dialog.h"
+
+#include "catalog/records/catalog_keys.h"
+#include "catalog/records/hand_over.h"
+#include "catalog/windows/catalog_commands.h"
+#include "catalog/windows/catalog_messages.h"
+#include "catalog/windows/catalog_tables.h"
+#include "catalog/windows/required_input_line.h"
+#include "catalog/windows/song_changes.h"
+#include "catalog/windows/song_fields.h"
+#include "ui/application.h"
+#include "ui/button.h"
+#include "ui/commands.h"
+
+SongFoundDialog::SongFoundDialog() : CatalogDialog(ui::Rect(0, 0, 69, 13), "Song Found", 35, 0) {
+    SongFieldInputLine* name = SongFieldsInsert<SongFieldInputLine>(*this, false).name;
+    struct ButtonDef {
+        int left;
+        const char* title;
+        uint16_t command;
+    };
+    const ButtonDef buttons[] = {
+        {2, "~R~emove", cmSongRemove}, {13, "~E~dit", cmSongEdit}, {24, "~D~etail", cmSongDetail},
+        {35, "~P~rev", cmSongPrev},    {46, "~N~ext", cmSongNext}, {57, "~C~ancel", ui::cmCancel},
+    };
+    for (const ButtonDef& b : buttons)
+        Insert(std::make_unique<ui::Button>(ui::Rect(b.left, 10, b.left + 10, 12), b.title,
+                                            b.command));
+    name->Select();
+}
+
+void SongFoundDialog::CommandHandle(ui::Event& ev) {
+    if (ev.IsBroadcast(cmBrowserStart)) {
+        ev.Consume(this);
+        Start();
+        return;
+    }
+    if (ev.kind != ui::EventKind::command) return;
+    switch (ev.message.command) {
+        case cmSongRemove:
+            ev.Consume(this);
+            Remove();
+            break;
+        case cmSongEdit:
+            ev.Consume(this);
+            Edit();
+            break;
+        case cmSongDetail:
+            ev.Consume(this);
+            Detail();
+            break;
+        case cmSongPrev:
+            ev.Consume(this);
+            Step(-1);
+            break;
+        case cmSongNext:
+            ev.Consume(this);
+            Step(+1);
+            break;
+        default:
+            break;
+    }
+}
+
+void SongFoundDialog::Start() {
+    formData.name = SongHandOver.name;
+    formData.artist = SongHandOver.artist;
+    formData.album = SongHandOver.album;
+    position = BrowsePosition();
+    position.keyNumber = SongHandOver.keyNumber;
+    position.recordNumber = SongHandOver.recordNumber;
+    directionForward = true;
+    // The search Find made, repeated: it gives the key of the entry found.
+    const SongRecord values = formData.Record();
+    PositionSearch(SongTable, position, SongKey(values, static_cast<uint16_t>(position.keyNumber)));
+    Show();
+}
+
+void SongFoundDialog::FormShow(const SongRecord& record) {
+    keptRecord = record;
+    formData = SongFormData::Of(record);
+    FormSet(formData.Encode());
+}
+
+void SongFoundDialog::Show() {
+    SongRecord record;
+    if (!SongRead(SongTable, position.recordNumber, record)) {
+        // Unreadable: shown empty and treated as a slot not in use.
+        record = SongRecord();
+        record.status = -1;
+    }
+    FormShow(record);
+}
+
+void SongFoundDialog::Step(int direction) {
+    if (!PositionStep(SongTable, position, direction)) {
+        ErrorBeep();
+        InformationShow({"End of Search"});
+        return;
+    }
+    directionForward = direction > 0;
+    Show();
+}
+
+void SongFoundDialog::Remove() {
+    if (!ConfirmYes({"Remove this record?"})) return;
+    SongRecord stored;
+    switch (SongRemove(SongTable, position.recordNumber, keptRecord, stored)) {
+        case SongChange::done:
+            break;
+        case SongChange::stale:
+            FormShow(stored);
+            return;
+        case SongChange::notInUse:
+            return;
+        default:
+            ErrorBeep();
+            ErrorShow({"Unable to update database!"});
+            return;
+    }
+    PositionNear(SongTable, position, directionForward ? +1 : -1);
+    Show();
+}
+
+void SongFoundDialog::Edit() {
+    if (!Valid(cmCheckSongFields)) return;
+    std::array<uint8_t, SongFormData::storedSize> bytes{};
+    FormGet(bytes);
+    const SongFormData typed = SongFormData::Decode(bytes.data());
+    if (typed == formData) {
+        ErrorBeep();
+        InformationShow({"No changes made to current record"});
+        return;
+    }
+    const SongRecord updated = typed.Record();
+    SongRecord stored;
+    switch (SongReplace(SongTable, position.recordNumber, keptRecord, updated, stored)) {
+        case SongChange::done:
+            // The kept copy follows the stored record, so that the next Edit
+            // compares against what is stored and the position names its entry.
+            keptRecord = updated;
+            formData = typed;
+            position.keyString =
+                KeyString(SongKey(updated, static_cast<uint16_t>(position.keyNumber)));
+            position.outside = false;
+            break;
+        case SongChange::stale:
+            FormShow(stored);
+            break;
+        case SongChange::notInUse:
+            break;
+        case SongChange::duplicate:
+            ErrorBeep();
+            InformationShow({"Information already exists!"});
+            break;
+        case SongChange::failed:
+            ErrorBeep();
+            ErrorShow({"Unable to update database!"});
+            break;
+    }
+}
+
+void SongFoundDialog::Detail() {
+    AlbumHandOver.albumName = formData.album;
+    AlbumHandOver.artist = formData.artist;
+    AlbumHandOver.keyNumber = static_cast<uint16_t>(position.keyNumber);
+    AlbumHandOver.recordNumber = position.recordNumber;
+    AlbumHandOver.searchMode = 0;
+    if (ui::Application* app = ApplicationGet())
+        ui::Group::MessageSend(app, ui::EventKind::broadcast, cmShowAlbumInfo);
+}
+
+SongFoundDialog* SongFoundOpen(ui::Desktop& desktop) {
+    SongFoundDialog* browser = desktop.Insert(std::make_unique<SongFoundDialog>());
+    ui::Group::MessageSend(browser, ui::EventKind::broadcast, cmBrowserStart);
+    return browser;
+}

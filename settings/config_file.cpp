@@ -1,0 +1,92 @@
+#include "settings/config_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+
+#include "settings/config_layout.h"
+#include "settings/printer_config.h"
+#include "ui/stream.h"
+
+namespace {
+
+std::string PathIn(const std::string& directory, const char* name) {
+    return ui::PathCaseResolve(directory.empty() ? std::string(name) : directory + "/" + name);
+}
+
+// The settings in the file, or nothing when it cannot be opened or read or
+// cannot be a file the program wrote.
+std::optional<ConfigImage> ConfigRead(const std::string& path) {
+    ui::FileStream stream(path, ui::FileStream::Mode::read);
+    if (!stream.ok()) return std::nullopt;
+    std::array<std::uint8_t, kConfigFileSize> bytes{};
+    stream.Read(bytes.data(), bytes.size());
+    const bool complete = stream.ok();
+    stream.Close();
+    if (!complete) return std::nullopt;  // shorter than 189 bytes
+    return ConfigDecode(bytes);
+}
+
+bool DirectorySync(const std::string& directory) {
+    int fd = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = fsync(fd) == 0;
+    close(fd);
+    return ok;
+}
+
+// Writes the file through the temporary name; false on any failure, with the
+// temporary file removed and the old file untouched.
+bool ConfigWrite(const std::string& directory,
+                 const std::array<std::uint8_t, kConfigFileSize>& bytes) {
+    const std::string tempPath = PathIn(directory, kConfigTempName);
+    const std::string finalPath = PathIn(directory, kConfigFileName);
+    ui::FileStream stream(tempPath, ui::FileStream::Mode::create);
+    if (!stream.ok()) return false;
+    stream.Write(bytes.data(), bytes.size());
+    stream.Close();  // writes what is buffered and syncs the file
+    bool ok = stream.ok() && rename(tempPath.c_str(), finalPath.c_str()) == 0;
+    if (!ok) {
+        unlink(tempPath.c_str());
+        return false;
+    }
+    DirectorySync(directory);  // the rename is done; a failed sync loses nothing now
+    return true;
+}
+
+}  // namespace
+
+void LoadConfig(SettingsHost& host, const std::string& directory) {
+    std::optional<ConfigImage> image = ConfigRead(PathIn(directory, kConfigFileName));
+
+    if (!image) {
+        host.ErrorNotice({"Error Opening Configuration File", "Creating New Configuration File"});
+        PrinterConfigSetDefaults(PrinterConfig);
+        SaveConfig(host, directory);
+        return;
+    }
+
+    std::span<std::uint8_t> palette = host.PaletteInUse();
+    for (size_t i = 0; i < palette.size() && i < image->palette.size(); ++i)
+        palette[i] = image->palette[i];
+    PrinterConfig = image->printer;
+
+    const std::uint16_t current = host.ScreenMode();
+    const std::uint16_t wanted = static_cast<std::uint16_t>(
+        (current & ~kScreenModeFontBit) | (image->screenMode & kScreenModeFontBit));
+    if (wanted != current) host.ScreenModeSet(wanted);
+}
+
+bool SaveConfig(SettingsHost& host, const std::string& directory) {
+    ConfigImage image;
+    std::span<std::uint8_t> palette = host.PaletteInUse();
+    for (size_t i = 0; i < palette.size() && i < image.palette.size(); ++i)
+        image.palette[i] = palette[i];
+    image.printer = PrinterConfig;
+    image.screenMode = host.ScreenMode();
+    if (ConfigWrite(directory, ConfigEncode(image))) return true;
+    host.ErrorNotice({"Error Writing Configuration File"});
+    return false;
+}

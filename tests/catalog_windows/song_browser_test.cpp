@@ -1,0 +1,367 @@
+// Finding songs and walking, editing and removing them in Song Found.
+#include <gtest/gtest.h>
+
+#include "catalog/records/catalog_keys.h"
+#include "catalog/records/hand_over.h"
+#include "catalog/windows/catalog_commands.h"
+#include "catalog/windows/catalog_tables.h"
+#include "catalog/windows/find_song_dialog.h"
+#include "catalog/windows/song_found_dialog.h"
+#include "engine/index/key_ops.h"
+#include "engine/status.h"
+#include "tests/catalog_windows/support/song_window_fixture.h"
+#include "tests/engine/support/fault_injection.h"
+#include "ui/input_line.h"
+
+namespace {
+
+class SongBrowserTest : public SongWindowTest {
+  protected:
+    void SetUp() override {
+        SongWindowTest::SetUp();
+        // Names: Angie, Help, Wild Horses, Yesterday.
+        // Artists: Beatles, The (1, 3), Rolling Stones (2, 4).
+        // Albums: Goats Head Soup (2), Help! (1, 3), Sticky Fingers (4).
+        yesterday = Add("Yesterday", "Beatles, The", "Help!");
+        angie = Add("Angie", "Rolling Stones", "Goats Head Soup");
+        help = Add("Help", "Beatles, The", "Help!");
+        wild = Add("Wild Horses", "Rolling Stones", "Sticky Fingers");
+    }
+
+    // Opens Find Song, fills its lines and presses Find.
+    FindSongDialog* FindWith(const char* name, const char* artist, const char* album) {
+        FindSongDialog* find = FindSongOpen(h->Desktop());
+        Pump();
+        LinesSet(*find, {name, artist, album});
+        Key(keys::Alt('F'));
+        return find;
+    }
+    static std::vector<ui::InputLine*> InputLines(ui::Group& window) {
+        std::vector<ui::InputLine*> lines;
+        for (ui::View* v : window.CreationOrder())
+            if (auto* l = dynamic_cast<ui::InputLine*>(v)) lines.push_back(l);
+        return lines;
+    }
+    static void LinesSet(ui::Group& window, std::vector<const char*> values) {
+        auto lines = InputLines(window);
+        for (size_t i = 0; i < values.size(); ++i) lines[i]->TextSet(values[i]);
+    }
+    SongFoundDialog* Browser() {
+        auto found = WindowsOf<SongFoundDialog>();
+        return found.empty() ? nullptr : found.front();
+    }
+    SongFoundDialog* Found(const char* name) {
+        FindWith(name, "", "");
+        Pump();
+        SongFoundDialog* b = Browser();
+        EXPECT_NE(b, nullptr) << name;
+        return b;
+    }
+    std::string ShownName(SongFoundDialog* b) { return Lines(*b).name.Text(); }
+    void Press(uint16_t key) {
+        Key(key);
+        Pump();
+    }
+
+    RecordNumber yesterday = 0, angie = 0, help = 0, wild = 0;
+};
+
+TEST_F(SongBrowserTest, FindChoosesTheIndexOfTheFirstFieldFilledIn) {
+    struct Case {
+        const char* name;
+        const char* artist;
+        const char* album;
+        int keyNumber;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"yes", "", "", 1, "Yesterday"},        // a beginning of a name
+        {"h", "", "help!", 1, "Help"},          // name and album together
+        {"", "rolling", "", 2, "Angie"},        // first of the artist's songs
+        {"", "", "sticky", 3, "Wild Horses"},   // album only
+        {"", "rolling", "help!", 2, "Angie"},   // artist before album
+        {"The Who", "", "", 1, "Wild Horses"},  // Alt+F: value as typed
+    };
+    for (const Case& c : cases) {
+        FindWith(c.name, c.artist, c.album);
+        Pump();
+        EXPECT_TRUE(WindowsOf<FindSongDialog>().empty()) << c.name << ": Find closes";
+        SongFoundDialog* b = Browser();
+        ASSERT_NE(b, nullptr) << c.name << c.artist << c.album;
+        EXPECT_EQ(ShownName(b), c.shown) << c.name << c.artist << c.album;
+        EXPECT_EQ(b->position.keyNumber, c.keyNumber);
+        EXPECT_EQ(SongHandOver.keyNumber, c.keyNumber);
+        EXPECT_EQ(SongHandOver.name.Text(), c.name);
+        EXPECT_EQ(SongHandOver.album.Text(), c.album);
+        b->CloseNow();
+        Pump();
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(SongBrowserTest, FindWithNothingAtOrAfterTheValueKeepsTheWindowOpen) {
+    FindSongDialog* find = FindWith("zzz", "", "");
+    BoxExpect("No match found", keys::esc);
+    Pump();
+    EXPECT_EQ(WindowsOf<FindSongDialog>().size(), 1u);
+    EXPECT_EQ(Lines(*find).name.Text(), "zzz");
+    EXPECT_EQ(Browser(), nullptr);
+    EXPECT_EQ(Tones(), 1u);
+}
+
+TEST_F(SongBrowserTest, FindWithEveryFieldEmptyKeepsThePreviousIndex) {
+    // A new window has no previous index.
+    FindSongDialog* find = FindWith("", "", "");
+    BoxExpect("No match found", keys::esc);
+    Pump();
+    ASSERT_EQ(Browser(), nullptr);
+
+    // After a failed search by artist, an empty search walks the artist index.
+    LinesSet(*find, {"", "zzz", ""});
+    Key(keys::Alt('F'));
+    BoxExpect("No match found", keys::esc);
+    Pump();
+    ASSERT_EQ(Browser(), nullptr);
+    LinesSet(*find, {"", "", ""});
+    Key(keys::Alt('F'));
+    Pump();
+    SongFoundDialog* b = Browser();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->position.keyNumber, 2);
+    EXPECT_EQ(ShownName(b), "Yesterday");
+    EXPECT_EQ(boxes.size(), 2u);
+}
+
+TEST_F(SongBrowserTest, NextAndPrevRunOffTheEndsAndComeBackFromTheOtherEnd) {
+    SongFoundDialog* b = Found("wild");
+    ASSERT_EQ(ShownName(b), "Wild Horses");
+    Press(keys::Alt('N'));
+    EXPECT_EQ(ShownName(b), "Yesterday");
+    Key(keys::Alt('N'));
+    BoxExpect("End of Search", keys::esc);
+    Pump();
+    EXPECT_EQ(ShownName(b), "Yesterday");
+    Press(keys::Alt('N'));
+    EXPECT_EQ(ShownName(b), "Angie");
+    Key(keys::Alt('P'));
+    BoxExpect("End of Search", keys::esc);
+    Pump();
+    EXPECT_EQ(ShownName(b), "Angie");
+    EXPECT_TRUE(b->directionForward) << "changes only on successful steps";
+    Press(keys::Alt('P'));
+    EXPECT_EQ(ShownName(b), "Yesterday");
+    EXPECT_FALSE(b->directionForward);
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(Tones(), 2u);
+}
+
+TEST_F(SongBrowserTest, EveryBrowserWalksFromItsOwnSong) {
+    SongFoundDialog* first = Found("angie");
+    SongFoundDialog* second = Found("angie");
+    ASSERT_NE(first, second);
+    Press(keys::Alt('N'));
+    Press(keys::Alt('N'));
+    EXPECT_EQ(ShownName(second), "Wild Horses");
+    // A walk of the whole index elsewhere (a report) moves the engine's position.
+    RecordNumber n = 0;
+    KeyString k;
+    KeySearch(SongTable, 1, n, k);
+    while (DbStatus.ok) KeyNext(SongTable, 1, n, k);
+
+    h->Desktop().WindowSelect(first);
+    Press(keys::Alt('N'));
+    EXPECT_EQ(ShownName(first), "Help");
+    EXPECT_EQ(ShownName(second), "Wild Horses");
+}
+
+TEST_F(SongBrowserTest, RemoveMovesToTheNeighbourInTheDirectionOfTheLastStep) {
+    SongFoundDialog* b = Found("help");
+    Key(keys::Alt('R'));
+    BoxExpect("Remove this record?", keys::Alt('Y'));
+    Pump();
+    EXPECT_EQ(Count(), 3);
+    EXPECT_EQ(ShownName(b), "Wild Horses");
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(Entries(k).size(), 3u);
+
+    Press(keys::Alt('P'));
+    ASSERT_EQ(ShownName(b), "Angie");
+    Key(keys::Alt('R'));
+    BoxExpect("Remove this record?", keys::Alt('Y'));
+    Pump();
+    // Nothing before Angie: the removed song is shown again, and is left alone.
+    EXPECT_EQ(Count(), 2);
+    EXPECT_EQ(ShownName(b), "Angie");
+    EXPECT_NE(b->keptRecord.status, 0);
+    Key(keys::Alt('R'));
+    BoxExpect("Remove this record?", keys::Alt('Y'));
+    Pump();
+    EXPECT_EQ(Count(), 2);
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(Entries(k).size(), 2u);
+
+    // Answering No removes nothing.
+    Press(keys::Alt('N'));
+    ASSERT_EQ(ShownName(b), "Wild Horses");
+    Key(keys::Alt('R'));
+    BoxExpect("Remove this record?", keys::esc);
+    Pump();
+    EXPECT_EQ(Count(), 2);
+}
+
+TEST_F(SongBrowserTest, EditOfTheArtistTouchesOnlyTheArtistIndex) {
+    SongFoundDialog* b = Found("angie");
+    RecordNumber n = 0;
+    KeyString k;
+    KeySearch(SongTable, 3, n, k);  // a valid position on index 3 too
+    const auto names = Entries(1);
+    const auto albums = Entries(3);
+    KeySearch(SongTable, 1, n, k);
+    KeySearch(SongTable, 3, n, k);
+
+    InputLines(*b)[1]->TextSet("Stones");
+    Press(keys::Alt('E'));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Stored(angie), MakeSong("Angie", "Stones", "Goats Head Soup"));
+    EXPECT_TRUE(SongTable->descriptors[1].searchPath.valid) << "index 1 untouched";
+    EXPECT_TRUE(SongTable->descriptors[3].searchPath.valid) << "index 3 untouched";
+    EXPECT_EQ(Entries(1), names);
+    EXPECT_EQ(Entries(3), albums);
+    EXPECT_EQ(Entries(2).back(), (IndexEntry{angie, SongKey(Stored(angie), 2)}));
+
+    // The kept copy follows the stored song: nothing typed is no change...
+    Key(keys::Alt('E'));
+    BoxExpect("No changes made to current record", keys::esc);
+    Pump();
+    // ...and a change of case alone is a change.
+    InputLines(*b)[1]->TextSet("STONES");
+    Press(keys::Alt('E'));
+    EXPECT_EQ(Stored(angie).artist.Text(), "STONES");
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(Count(), 4);
+}
+
+TEST_F(SongBrowserTest, EditCollidingWithAnotherSongChangesNothing) {
+    SongFoundDialog* b = Found("help");
+    const auto before1 = Entries(1), before2 = Entries(2), before3 = Entries(3);
+    const SongRecord kept = Stored(help);
+    LinesSet(*b, {"yesterday", "Someone", "Help!"});
+    Key(keys::Alt('E'));
+    BoxExpect("Information already exists!", keys::esc);
+    Pump();
+    EXPECT_EQ(Stored(help), kept);
+    EXPECT_EQ(Entries(1), before1);
+    EXPECT_EQ(Entries(2), before2);
+    EXPECT_EQ(Entries(3), before3);
+    // The next step walks from the song shown.
+    LinesSet(*b, {"Help", "Beatles, The", "Help!"});
+    Press(keys::Alt('N'));
+    EXPECT_EQ(ShownName(b), "Wild Horses");
+}
+
+TEST_F(SongBrowserTest, AFailingDiskChangesNothingAndSaysSo) {
+    SongFoundDialog* b = Found("help");
+    const SongRecord kept = Stored(help);
+    const auto before1 = Entries(1), before2 = Entries(2), before3 = Entries(3);
+    InputLines(*b)[0]->TextSet("Help Me");
+    {
+        FaultInjector faults;
+        faults.FailFrom(FileCall::write, 1, EIO);
+        Key(keys::Alt('E'));
+        BoxExpect("Unable to update database!", keys::esc);
+        Key(keys::Alt('R'));
+        BoxExpect("Remove this record?", keys::Alt('Y'));
+        BoxExpect("Unable to update database!", keys::esc);
+        Pump();
+    }
+    EXPECT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(Stored(help), kept);
+    EXPECT_EQ(Count(), 4);
+    EXPECT_EQ(Entries(1), before1);
+    EXPECT_EQ(Entries(2), before2);
+    EXPECT_EQ(Entries(3), before3);
+    // The browser still holds its song and changes it once the disk works.
+    Press(keys::Alt('E'));
+    EXPECT_EQ(Stored(help).name.Text(), "Help Me");
+    EXPECT_EQ(boxes.size(), 3u);
+}
+
+TEST_F(SongBrowserTest, EscClosesTheBrowserAndCancelToo) {
+    for (uint16_t key : {uint16_t(keys::esc), keys::Alt('C')}) {
+        Found("angie");
+        ASSERT_NE(Browser(), nullptr);
+        Press(key);
+        EXPECT_EQ(Browser(), nullptr);
+    }
+    EXPECT_EQ(Count(), 4);
+}
+
+TEST_F(SongBrowserTest, ASongChangedInAnotherBrowserIsShownAsStoredAndLeftAlone) {
+    SongFoundDialog* first = Found("yes");
+    SongFoundDialog* second = Found("yes");
+    InputLines(*second)[1]->TextSet("Beatles");
+    Press(keys::Alt('E'));
+    ASSERT_EQ(Stored(yesterday).artist.Text(), "Beatles");
+
+    h->Desktop().WindowSelect(first);
+    Pump();
+    InputLines(*first)[2]->TextSet("Another Album");
+    Press(keys::Alt('E'));
+    EXPECT_EQ(Stored(yesterday), MakeSong("Yesterday", "Beatles", "Help!"));
+    EXPECT_EQ(Lines(*first), SongFormData::Of(Stored(yesterday)));
+
+    // Removed meanwhile in the second browser: the first removes nothing else.
+    h->Desktop().WindowSelect(second);
+    Key(keys::Alt('R'));
+    BoxExpect("Remove this record?", keys::Alt('Y'));
+    Pump();
+    ASSERT_EQ(Count(), 3);
+    RecordNumber reused = Add("New Song", "New Artist", "New Album");
+    ASSERT_EQ(reused, yesterday) << "the freed slot is taken by a new song";
+    h->Desktop().WindowSelect(first);
+    Key(keys::Alt('R'));
+    BoxExpect("Remove this record?", keys::Alt('Y'));
+    Pump();
+    EXPECT_EQ(Count(), 4);
+    EXPECT_EQ(Stored(reused), MakeSong("New Song", "New Artist", "New Album"));
+    EXPECT_EQ(ShownName(first), "New Song");
+    EXPECT_EQ(boxes.size(), 2u);
+}
+
+TEST_F(SongBrowserTest, ABrowserOpensEmptyAndIsFilledByItsStartBroadcast) {
+    auto* b = h->Desktop().Insert(std::make_unique<SongFoundDialog>());
+    Pump();
+    EXPECT_EQ(Lines(*b), SongFormData());
+    SongHandOver.name.Assign("w");
+    SongHandOver.artist.Assign("");
+    SongHandOver.album.Assign("");
+    SongHandOver.keyNumber = 1;
+    SongHandOver.recordNumber = wild;
+    ui::Group::MessageSend(b, ui::EventKind::broadcast, cmBrowserStart);
+    Pump();
+    EXPECT_EQ(Lines(*b), SongFormData::Of(Stored(wild)));
+    EXPECT_EQ(b->position.recordNumber, wild);
+    EXPECT_TRUE(b->directionForward);
+}
+
+TEST_F(SongBrowserTest, DetailHandsTheShownAlbumToTheAlbumWindow) {
+    for (const char* artist : {"", "rolling"}) {
+        FindWith(artist[0] ? "" : "yes", artist, "");
+        Pump();
+        SongFoundDialog* b = Browser();
+        ASSERT_NE(b, nullptr);
+        const SongFormData shown = Lines(*b);
+        InputLines(*b)[2]->TextSet("typed but not stored");
+        AlbumHandOver = AlbumHandOverRecord();
+        const int before = albumInfoBroadcasts;
+        Press(keys::Alt('D'));
+        EXPECT_EQ(albumInfoBroadcasts, before + 1);
+        EXPECT_EQ(AlbumHandOver.albumName.Text(), shown.album.Text());
+        EXPECT_EQ(AlbumHandOver.artist.Text(), shown.artist.Text());
+        EXPECT_EQ(AlbumHandOver.keyNumber, b->position.keyNumber);
+        EXPECT_EQ(AlbumHandOver.recordNumber, b->position.recordNumber);
+        EXPECT_EQ(AlbumHandOver.searchMode, 0);
+        b->CloseNow();
+        Pump();
+    }
+}
+
+}  // namespace
