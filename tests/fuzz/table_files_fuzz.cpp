@@ -178,7 +178,8 @@ void ChangeAndUndo(DbTable* table, const std::vector<KeyState>& before) {
         fuzz::ExpectStatus({10003, 10070, 10075, 10170, 10180, 10190, 10230}, "KeyAdd");
         if (DbStatus.ok) {
             KeyDelete(table, 1, r, value);
-            fuzz::ExpectStatus({10004, 10070, 10075, 10170, 10180, 10190}, "KeyDelete");
+            // In a damaged tree the search may miss the entry it has just put in.
+            fuzz::ExpectStatus({10004, 10070, 10075, 10170, 10180, 10190, 10220}, "KeyDelete");
             if (before[1].sound)
                 fuzz::Expect(DbStatus.ok, "KeyDelete of the entry just added to a sound key: " +
                                               fuzz::StatusText());
