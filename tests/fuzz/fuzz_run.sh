@@ -32,7 +32,7 @@ TMPDIR="$work/tmp" \
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:$ASAN_OPTIONS" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:$UBSAN_OPTIONS" \
   "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-    -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus"
+    -print_final_stats=1 -print_funcs=0 -artifact_prefix="$work/artifacts/" "$work/corpus"
 status=$?
 
 if [ $status -ne 0 ] || [ -n "$(ls -A "$work/artifacts")" ]; then

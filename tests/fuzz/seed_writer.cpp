@@ -4,6 +4,7 @@
 //   fuzz_seed_writer tests/fuzz/corpus
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -77,6 +78,29 @@ void TableSeeds() {
     TableClose(b);
     Seed("table_files", "one_key_leaf", fuzz::FilePairEncode(TableFiles(dir + "/ONE")));
     Seed("table_files", "no_keys", fuzz::FilePairEncode(TableFiles(dir + "/NONE")));
+}
+
+// Data files for the rebuild: the small table's; the same with a record
+// whose key 1 repeats another's; a save file left by a rebuild that stopped
+// after creating the new, still empty table; a data file cut inside slot 1.
+void RebuildSeeds() {
+    const std::string dir = fuzz::ScratchDirectory();
+    fuzz::Expect(fuzz::SmallTableBuild(dir, "B"), "rebuild table: " + fuzz::StatusText());
+    const std::size_t length = fuzz::kSmallRecordLength;
+    // Forty slots keep a rebuild quick; the header's counts are not read.
+    std::vector<std::uint8_t> data = fuzz::FileRead(dir + "/B.DAT");
+    data.resize(41 * length);
+    Seed("table_rebuild", "small", fuzz::FilePairEncode({data, {}}));
+    std::vector<std::uint8_t> twice = data;
+    std::copy(data.begin() + length, data.begin() + 2 * length, twice.begin() + 2 * length);
+    Seed("table_rebuild", "duplicate", fuzz::FilePairEncode({twice, {}}));
+    std::vector<std::uint8_t> empty(data.begin(), data.begin() + length);
+    empty[0] = 0xFF;  // free-chain head -1, nothing else taken
+    empty[1] = empty[2] = empty[3] = 0xFF;
+    std::fill(empty.begin() + 4, empty.begin() + 12, 0);
+    Seed("table_rebuild", "continued", fuzz::FilePairEncode({empty, data}));
+    Seed("table_rebuild", "cut_short",
+         fuzz::FilePairEncode({std::vector<std::uint8_t>(data.begin(), data.begin() + 30), {}}));
 }
 
 // Journals: every operation starts from the same small table; the journal is
@@ -189,6 +213,7 @@ int main(int argc, char** argv) {
     EngineStart(kMinimumHeapPagesFlag + 20000, 0);
     Check("EngineStart");
     TableSeeds();
+    RebuildSeeds();
     JournalSeeds();
     CsvSeeds();
     HelpSeeds();
