@@ -201,6 +201,43 @@ void HelpSeeds() {
     Seed("help_file", "header_only", image.substr(0, ui::HelpHeaderSize));
 }
 
+// Configuration files: the 189-byte layout with dot-matrix and with laser
+// codes (50-row screen), one cut short, one naming a palette of 63 entries,
+// and one whose counted codes claim more characters than they can hold.
+void ConfigSeeds() {
+    auto counted = [](std::vector<std::uint8_t>& out, const std::string& text, std::size_t cap) {
+        out.push_back(std::uint8_t(text.size()));
+        out.insert(out.end(), text.begin(), text.end());
+        out.insert(out.end(), cap - text.size(), 0);
+    };
+    auto file = [&](const std::vector<std::string>& codes, std::uint16_t reserved,
+                    std::uint16_t mode) {
+        std::vector<std::uint8_t> out = {135};
+        for (int i = 0; i < 135; ++i) out.push_back(std::uint8_t(i * 5 + 0x17));
+        out.push_back(std::uint8_t(reserved));
+        out.push_back(std::uint8_t(reserved >> 8));
+        for (int i = 0; i < 4; ++i) counted(out, codes[std::size_t(i)], 10);
+        counted(out, codes[4], 4);
+        out.push_back(std::uint8_t(mode));
+        out.push_back(std::uint8_t(mode >> 8));
+        return out;
+    };
+    const auto dotMatrix = file({"", "E", "g", "@", "LPT1"}, 0, 0x0003);
+    Seed("config_file", "dot_matrix", dotMatrix);
+    Seed("config_file", "laser_50_rows",
+         file({"&l1O", "(s3B", "(s16.66H", "E", "COM2"}, 0x1234, 0x0103));
+    Seed("config_file", "short",
+         std::vector<std::uint8_t>(dotMatrix.begin(), dotMatrix.begin() + 100));
+    auto wrong = dotMatrix;
+    wrong[0] = 63;
+    Seed("config_file", "wrong_palette_length", wrong);
+    auto overlong = file({"xxxxxxxxxx", "yyyyyyyyyy", "", "", "LPT1"}, 0, 0xFFFF);
+    overlong[136 + 2] = 255;
+    overlong[136 + 13] = 11;
+    overlong[136 + 46] = 9;
+    Seed("config_file", "lengths_too_long", overlong);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -217,6 +254,7 @@ int main(int argc, char** argv) {
     JournalSeeds();
     CsvSeeds();
     HelpSeeds();
+    ConfigSeeds();
     EngineStop();
     return 0;
 }
