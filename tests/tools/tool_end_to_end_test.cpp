@@ -135,6 +135,13 @@ TEST_F(Tool, CreateImportCheckExportRebuild) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("records in use: 6"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("records in use: 2"), std::string::npos) << r.out;
+    // Six songs fit in one leaf of every key; two albums likewise.
+    for (const char* key : {"key 1 (length 100, unique): 6 entries, tree height 1, 1 pages",
+                            "key 2 (length 50, duplicates allowed): 6 entries, tree height 1",
+                            "key 3 (length 50, duplicates allowed): 6 entries, tree height 1",
+                            "key 1 (length 100, unique): 2 entries, tree height 1"})
+        EXPECT_NE(r.out.find(key), std::string::npos) << key << "\n" << r.out;
+    EXPECT_NE(r.out.find("record slots: 6, free slots: 0"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("SONG.DAT: " + std::to_string(7 * 157) + " bytes"), std::string::npos)
         << r.out;
 
