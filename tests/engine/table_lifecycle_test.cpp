@@ -75,7 +75,7 @@ TEST_F(TableTest, FreshSongTableHasTheExactBytes) {
     TableClose(table);
     EXPECT_TRUE(DbStatus.ok);
     EXPECT_EQ(table, nullptr);
-    EXPECT_EQ(FileBytes(dir / "SONG.DIA").size(), 1u);
+    EXPECT_EQ(FileBytes(dir / "SONG.DIA"), std::vector<std::uint8_t>{0});  // the filler is 0
 }
 
 TEST_F(TableTest, FreshAlbumTableSizes) {
@@ -234,9 +234,8 @@ TEST_F(TableTest, JournalAtOpen) {
         if (c.opens) {
             std::vector<std::uint8_t> j = FileBytes(dir / "SONG.DIA");
             ASSERT_EQ(j.size(), 1u);
-            if (c.journal.size() == 1) {
-                EXPECT_EQ(j[0], 0x77);
-            }
+            // A clean journal keeps its byte; a replay writes the filler 0.
+            EXPECT_EQ(j[0], c.journal.size() == 1 ? 0x77 : 0);
             TableClose(table);
         } else {
             EXPECT_EQ(FileBytes(dir / "SONG.DIA").size(), c.journal.size());
