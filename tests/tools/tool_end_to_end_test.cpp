@@ -323,7 +323,7 @@ TEST_F(Tool, ExpandedMemoryFailureEndsWithAnError) {
 TEST_F(Tool, KilledImportLeavesNoDamage) {
     ASSERT_EQ(Run({"create"}).exitCode, 0);
     std::string csv = "name,artist,album\n";
-    for (int i = 0; i < 400; ++i)
+    for (int i = 0; i < 2000; ++i)
         csv += "Song " + std::to_string(i) + ",Artist " + std::to_string(i % 7) + ",Album " +
                std::to_string(i % 13) + "\n";
     Write("many.csv", csv);
@@ -337,14 +337,24 @@ TEST_F(Tool, KilledImportLeavesNoDamage) {
         pid_t pid =
             ToolStart({"--dir", tables_, "import", "songs", In("many.csv")}, dir_ + "/import");
         ASSERT_GT(pid, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100 + random() % 1500));
+        // The signal comes once a random number of songs has reached the
+        // data file, so it always lands inside the import, at whatever
+        // operation the tool is in by then.
+        const std::uintmax_t target = 157u * (1 + 1 + random() % 120);
+        bool running = true;
+        while (running) {
+            std::error_code error;
+            std::uintmax_t size = fs::file_size(tables_ + "/SONG.DAT", error);
+            if (!error && size >= target) break;
+            running = waitpid(pid, nullptr, WNOHANG) == 0;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_TRUE(running) << "the import ended before it was stopped";
         // The last round asks it to stop (SIGTERM): it stops between two
         // operations, closing its tables.
         kill(pid, round == 2 ? SIGTERM : SIGKILL);
         ToolResult killed = ToolWait(pid, dir_ + "/import");
-        if (round == 2) {
-            EXPECT_EQ(killed.exitCode, 128 + SIGTERM);
-        }
+        EXPECT_EQ(killed.exitCode, 128 + (round == 2 ? SIGTERM : SIGKILL)) << killed.err;
         unsetenv("CADENZO_EMS");
         ToolResult r = Run({"check"});
         ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 3) << r.exitCode << "\n" << r.out << r.err;
