@@ -372,6 +372,40 @@ TEST_F(Tool, KilledImportLeavesNoDamage) {
     }
 }
 
+// Songs that repeat a name and album (stored without their keys, as a
+// damaged index would let them be) are removed by the rebuild and listed.
+TEST_F(Tool, RebuildListsTheRemovedDuplicates) {
+    ASSERT_EQ(Run({"create"}).exitCode, 0);
+    DbTable* t = OpenSongs();
+    for (const char* artist : {"First", "Second", "Third"}) {
+        SongRecord s;
+        s.name.Assign("Help");
+        s.artist.Assign(artist);
+        s.album.Assign(std::string(artist) == "Third" ? "Other" : "Help!");
+        auto bytes = s.Encode();
+        RecordNumber n = 0;
+        RecordAdd(t, n, bytes);
+        ASSERT_TRUE(DbStatus.ok);
+    }
+    CloseSongs(t);
+    ToolResult r = Run({"rebuild"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Song table: records repeating a name were removed:\n"
+                         "  removed song 'Help' by 'Second' on 'Help!' (key 1 repeats an earlier "
+                         "record's)\n"
+                         "  the removed records are kept in SONG.MSG\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Album table: records repeating"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Song table: 2 records"), std::string::npos) << r.out;
+    EXPECT_EQ(Run({"check"}).exitCode, 0);
+    // A later rebuild with nothing removed lists nothing, though SONG.MSG stays.
+    r = Run({"rebuild"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("removed"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(tables_ + "/SONG.MSG"));
+}
+
 // The import draws its progress bar only when standard error is a terminal.
 TEST_F(Tool, ProgressBarOnATerminalOnly) {
     ASSERT_EQ(Run({"create"}).exitCode, 0);
