@@ -267,6 +267,43 @@ TEST_F(Tool, RefusesWhatItCannotDo) {
     EXPECT_NE(r.err.find("cannot change into"), std::string::npos);
 }
 
+TEST_F(Tool, DamagedTablesAreReportedWithTheirCode) {
+    ASSERT_EQ(Run({"create"}).exitCode, 0);
+    Write("one.csv", "name,artist,album\nA,B,C\n");
+    ASSERT_EQ(Run({"import", "songs", In("one.csv")}).exitCode, 0);
+
+    // Key 1's page length in the index header no longer fits the page layout.
+    std::string index = FileText(tables_ + "/SONG.IX");
+    index[12] = 1, index[13] = index[14] = index[15] = 0;
+    std::ofstream(tables_ + "/SONG.IX", std::ios::binary) << index;
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+    } cases[] = {{{"check"}, 2}, {{"info"}, 1}, {{"export", "songs"}, 1}};
+    for (const auto& c : cases) {
+        ToolResult r = Run(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0];
+        EXPECT_NE(r.err.find("cannot open the Song table: code 10121 ("), std::string::npos)
+            << c.args[0] << ": " << r.err;
+    }
+    ToolResult r = Run({"rebuild"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(Run({"check"}).exitCode, 0);
+
+    // A data file cut inside its header: the rebuild fails and keeps the data.
+    std::string data = FileText(tables_ + "/SONG.DAT");
+    data.resize(10);
+    std::ofstream(tables_ + "/SONG.DAT", std::ios::binary) << data;
+    r = Run({"check"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("code 10070 ("), std::string::npos) << r.err;
+    r = Run({"rebuild"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("Rebuild Failed!"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("the old data file is kept as SONG.SAV"), std::string::npos) << r.err;
+    EXPECT_EQ(FileText(tables_ + "/SONG.SAV"), data);
+}
+
 TEST_F(Tool, HelpForEveryCommand) {
     ToolResult r = Run({"--help"});
     EXPECT_EQ(r.exitCode, 0);

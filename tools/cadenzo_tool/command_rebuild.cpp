@@ -80,6 +80,10 @@ int CommandRebuild(const ToolArgs&) {
         if (!DbStatus.ok) {
             std::cerr << "cadenzo-tool: rebuilding the " << def->openName
                       << " table failed: " << CodeText() << "\n";
+            std::string save = TableFileName(def->rebuildName, kSaveExtension);
+            if (FileExists(save))
+                std::cerr << "cadenzo-tool: the old data file is kept as "
+                          << FileResolveName(save, false) << "; the next rebuild reads it again\n";
             ok = false;
         }
         FileStamp after = Stamp(message);
