@@ -327,9 +327,8 @@ TEST_F(Tool, RespectsTheLockOfARunningProgram) {
           {"create", "--force"}}) {
         ToolResult r = Run(args);
         EXPECT_NE(r.exitCode, 0) << args[0];
-        EXPECT_NE(r.err.find("in use by another program") == std::string::npos &&
-                      r.err.find("open in another program") == std::string::npos,
-                  true)
+        EXPECT_TRUE(r.err.find("in use by another program") != std::string::npos ||
+                    r.err.find("open in another program") != std::string::npos)
             << args[0] << ": " << r.err;
     }
     CloseSongs(t);
