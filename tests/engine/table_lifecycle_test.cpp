@@ -297,6 +297,30 @@ TEST_F(TableTest, ASecondOpenOfAnOpenTableIsRefused) {
     TableClose(second);
 }
 
+// Another process (a forked child; its own opens are new descriptions of the
+// files) can neither open nor replace the table while this one holds it, and
+// its refused open leaves the holder's journal alone.
+TEST_F(TableTest, AnotherProgramCannotOpenOrReplaceAnOpenTable) {
+    CreateSong();
+    DbTable* table = nullptr;
+    TableOpen(table, Name(), true);
+    ASSERT_TRUE(DbStatus.ok);
+    const std::vector<std::uint8_t> data = FileBytes(dir / "SONG.DAT");
+    EXPECT_EXIT(
+        {
+            DbTable* other = nullptr;
+            TableOpen(other, Name(), false);
+            bool openRefused = DbStatus.code == DbCode::tableInUseElsewhere && other == nullptr;
+            TableCreate(Name(), 157, 3, kSongKeys);
+            bool createRefused = DbStatus.code == DbCode::tableInUseElsewhere;
+            std::_Exit(openRefused && createRefused ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(FileBytes(dir / "SONG.DAT"), data);
+    EXPECT_TRUE(FileThere(dir / "SONG.DIA"));
+    TableClose(table);
+}
+
 // Creating a table deletes the old one; a table that is open (here or in
 // another program) is never deleted under its user.
 TEST_F(TableTest, CreateNeverReplacesAnOpenTable) {
