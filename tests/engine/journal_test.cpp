@@ -170,6 +170,44 @@ TEST_F(JournalTest, DamagedJournalsTouchNothing) {
     }
 }
 
+// A damaged entry behind sound ones: the sound entries are not replayed
+// either, so the files stay exactly as they were (here the first entry would
+// have given back record 3's slot and changed the data header).
+TEST_F(JournalTest, ADamagedEntryStopsTheRollbackBeforeAnyWrite) {
+    AddRecords(3);
+    Close();
+    std::vector<std::uint8_t> page = {3, 0, 9, 0, 0, 0};  // key 9
+    page.resize(6 + 3 * 59 + 8, 0);
+    struct Case {
+        std::vector<std::uint8_t> entry;
+        std::uint16_t code;
+    } cases[] = {
+        {page, DbCode::journalDamaged},
+        {HeaderEntry(5, DataImage(-1, 0, 0), -2), DbCode::journalDamaged},
+        {{0, 0}, DbCode::journalDamaged},
+        {{0xe9, 0x03}, DbCode::journalDamaged},
+        {HeaderEntry(0, DataImage(-1, 0, 99), -2), DbCode::tableDamaged},
+    };
+    const std::vector<std::uint8_t> data = FileBytes(dir / "SONG.DAT");
+    const std::vector<std::uint8_t> index = FileBytes(dir / "SONG.IX");
+    for (const Case& c : cases) {
+        WriteJournal({HeaderEntry(0, DataImage(-1, 0, 2), -2), c.entry});
+        std::vector<std::uint8_t> journal = FileBytes(dir / "SONG.DIA");
+        journal[0] = 0x5a;  // not even the filler byte is rewritten
+        FileBytesWrite(dir / "SONG.DIA", journal);
+        TableOpen(table, dir / "Song", true);
+        EXPECT_EQ(DbStatus.code, c.code);
+        EXPECT_EQ(FileBytes(dir / "SONG.DAT"), data);
+        EXPECT_EQ(FileBytes(dir / "SONG.IX"), index);
+        EXPECT_EQ(FileBytes(dir / "SONG.DIA"), journal);
+    }
+    // Without the damaged entry the same journal is replayed.
+    WriteJournal({HeaderEntry(0, DataImage(-1, 0, 2), -2)});
+    Open();
+    EXPECT_EQ(RecordCount(table), 2);
+    Close();
+}
+
 TEST_F(JournalTest, APageEntryIsWrittenBackInDiskForm) {
     Open();
     // Give key 2 one page so that page 1 exists.
