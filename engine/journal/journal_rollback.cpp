@@ -117,13 +117,11 @@ Replay HeaderEntry(DbTable& table, EntrySource& src, std::vector<bool>& seen, bo
         DataHeaderDecode(image, restored, keyCount, inUse);
     else
         KeyHeaderDecode(image, restored);
-    bool sound =
-        restored.slotLength == d.slotLength && keyCount == table.keyCount &&
-        restored.highestSlot >= 0 && restored.highestSlot <= d.highestSlot &&
-        restored.freeCount >= 0 && restored.freeCount <= restored.highestSlot &&
-        (restored.freeHead == -1 ||
-         (restored.freeHead >= 1 && restored.freeHead <= restored.highestSlot)) &&
-        (file == 0 || (restored.rootPage >= 0 && restored.rootPage <= restored.highestSlot));
+    bool sound = restored.slotLength == d.slotLength && keyCount == table.keyCount &&
+                 restored.highestSlot <= d.highestSlot &&
+                 HeaderCountersSound(restored, file != 0) &&
+                 (restored.freeHead == -1 ||
+                  (restored.freeHead >= 1 && restored.freeHead <= restored.highestSlot));
     if (!sound) {
         StatusFail(DbCode::tableDamaged);
         return Replay::failed;

@@ -56,6 +56,16 @@ std::vector<std::uint8_t> DataImage(std::int32_t head, std::int32_t count, std::
     return b;
 }
 
+// A key header image of an empty key of length 50 holding `entries` entries.
+std::vector<std::uint8_t> KeyImage(std::int32_t entries) {
+    std::vector<std::uint8_t> b(26, 0);
+    Put32(b, 0, -1);
+    Put32(b, 12, 3664);
+    b[20] = 1;
+    Put32(b, 22, entries);
+    return b;
+}
+
 class JournalTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -155,6 +165,8 @@ TEST_F(JournalTest, DamagedJournalsTouchNothing) {
         {HeaderEntry(0, DataImage(-1, 0, 99), -2), DbCode::tableDamaged},  // beyond the file
         {HeaderEntry(0, DataImage(7, 1, 3), -2), DbCode::tableDamaged},
         {bigPage, DbCode::tableDamaged},
+        // A replayed header must be one the next open accepts.
+        {HeaderEntry(2, KeyImage(-1), -2), DbCode::tableDamaged},
     };
     std::vector<std::uint8_t> data = FileBytes(dir / "SONG.DAT");
     std::vector<std::uint8_t> index = FileBytes(dir / "SONG.IX");
