@@ -304,6 +304,33 @@ TEST_F(Tool, DamagedTablesAreReportedWithTheirCode) {
     EXPECT_EQ(FileText(tables_ + "/SONG.SAV"), data);
 }
 
+// A save file left by a rebuild that stopped early holds the only copy of
+// the records: create keeps away from it and every open points to it.
+TEST_F(Tool, ASaveFileLeftByAStoppedRebuildIsPointedOut) {
+    ASSERT_EQ(Run({"create"}).exitCode, 0);
+    Write("one.csv", "name,artist,album\nA,B,C\n");
+    ASSERT_EQ(Run({"import", "songs", In("one.csv")}).exitCode, 0);
+    fs::rename(tables_ + "/SONG.DAT", tables_ + "/SONG.SAV");
+    fs::remove(tables_ + "/SONG.IX");
+
+    ToolResult r = Run({"check"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("SONG.SAV holds the records of a rebuild that stopped early; run "
+                         "'cadenzo-tool rebuild'"),
+              std::string::npos)
+        << r.err;
+    r = Run({"create"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("SONG.SAV"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("'rebuild' to recover the records of the save file"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(tables_ + "/SONG.DAT")) << "nothing created";
+
+    ASSERT_EQ(Run({"rebuild"}).exitCode, 0);
+    r = Run({"export", "songs"});
+    EXPECT_EQ(r.out, "name,artist,album\r\nA,B,C\r\n");
+}
+
 TEST_F(Tool, HelpForEveryCommand) {
     ToolResult r = Run({"--help"});
     EXPECT_EQ(r.exitCode, 0);

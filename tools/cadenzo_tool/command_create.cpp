@@ -31,15 +31,20 @@ bool LockFree(const CatalogTableDefinition& def) {
 int CommandCreate(const ToolArgs& args) {
     const CatalogTableDefinition* defs[] = {&songTableDefinition, &albumTableDefinition};
     std::string existing;
+    // A save file holds the records of a rebuild that stopped early; an
+    // empty table beside it would be replaced by them at the next rebuild.
     for (const auto* def : defs)
-        for (auto ext : {kDataExtension, kIndexExtension}) {
+        for (auto ext : {kDataExtension, kIndexExtension, kSaveExtension}) {
             std::string path = TableFileName(def->openName, ext);
             if (FileExists(path))
                 existing += (existing.empty() ? "" : ", ") + FileResolveName(path, false);
         }
     if (!existing.empty() && !args.force) {
         std::cerr << "cadenzo-tool: tables exist (" << existing
-                  << "); use 'create --force' to replace them with empty ones\n";
+                  << "); use 'create --force' to replace them with empty ones";
+        if (existing.find(".SAV") != std::string::npos)
+            std::cerr << ", or 'rebuild' to recover the records of the save file";
+        std::cerr << "\n";
         return exitFailure;
     }
     EngineSession session;

@@ -2,9 +2,11 @@
 
 #include "engine/ems/ems_store.h"
 #include "engine/engine_start.h"
+#include "engine/files/db_file.h"
 #include "engine/program_end.h"
 #include "engine/status.h"
 #include "engine/tables/table_lifecycle.h"
+#include "engine/tables/table_names.h"
 
 std::string CodeMeaning(std::uint16_t code) {
     if (code > 9500 && code < 9900)
@@ -140,6 +142,10 @@ bool EngineSession::Open(const CatalogTableDefinition& definition, DbTable*& tab
     if (DbStatus.ok) return true;
     err << "cadenzo-tool: cannot open the " << definition.openName << " table: " << CodeText()
         << "\n";
+    std::string save = TableFileName(definition.rebuildName, kSaveExtension);
+    if (FileExists(save))
+        err << "cadenzo-tool: " << FileResolveName(save, false)
+            << " holds the records of a rebuild that stopped early; run 'cadenzo-tool rebuild'\n";
     table = nullptr;
     return false;
 }

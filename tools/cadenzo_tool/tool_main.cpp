@@ -36,7 +36,8 @@ const std::map<std::string, std::string> commandHelp = {
      "Usage: cadenzo-tool create [--force]\n"
      "Creates empty song and album tables (SONG.DAT, SONG.IX, ALBUM.DAT, ALBUM.IX) as the\n"
      "program does. Existing tables are replaced only with --force, and never while\n"
-     "another program has them open.\n"},
+     "another program has them open. A save file (SONG.SAV, ALBUM.SAV) left by a rebuild\n"
+     "that stopped early also counts as a table: 'rebuild' recovers its records.\n"},
     {"info",
      "Usage: cadenzo-tool info\n"
      "Shows for both tables the records in use, record slots and free slots, for every\n"
