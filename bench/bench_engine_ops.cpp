@@ -106,12 +106,14 @@ void EngineRecordAdd(benchmark::State& state) {
 
 void EngineRecordGet(benchmark::State& state) {
     EngineSide e(state, kPrefill);
+    CommitCounter commits;
     std::mt19937 rng(2);
     std::vector<std::uint8_t> record(157);
     for (auto _ : state) {
         RecordGet(e.table, RecordNumber(1 + rng() % kPrefill), record);
         Check(state, DbStatus.ok);
     }
+    state.counters["commits/op"] = double(commits.Count()) / double(state.iterations());
 }
 
 void EngineRecordPut(benchmark::State& state) {
@@ -319,9 +321,12 @@ int main(int argc, char** argv) {
     changing(benchmark::RegisterBenchmark("SqliteRecordAdd", SqliteRecordAdd), false);
     changing(benchmark::RegisterBenchmark("EngineRecordPut", EngineRecordPut), true);
     changing(benchmark::RegisterBenchmark("SqliteRecordPut", SqliteRecordPut), false);
-    auto reading = [](auto* b, bool engine) {
-        for (int cache : engine ? std::vector<int>{8, 300} : std::vector<int>{0})
-            b->Args({1, cache});
+    // Reads on journaled tables; RecordGet also without journal, beside the
+    // changing operations, so that every record operation has both figures.
+    auto reading = [](auto* b, bool engine, bool bothModes = false) {
+        for (int journaled : bothModes ? std::vector<int>{1, 0} : std::vector<int>{1})
+            for (int cache : engine ? std::vector<int>{8, 300} : std::vector<int>{0})
+                b->Args({journaled, cache});
         b->ArgNames({"journaled", "cache"});
         b->MinTime(0.2);
     };
@@ -329,8 +334,8 @@ int main(int argc, char** argv) {
     reading(benchmark::RegisterBenchmark("SqliteKeyFind", SqliteKeyFind), false);
     reading(benchmark::RegisterBenchmark("EngineKeyNext", EngineKeyNext), true);
     reading(benchmark::RegisterBenchmark("SqliteKeyNext", SqliteKeyNext), false);
-    reading(benchmark::RegisterBenchmark("EngineRecordGet", EngineRecordGet), true);
-    reading(benchmark::RegisterBenchmark("SqliteRecordGet", SqliteRecordGet), false);
+    reading(benchmark::RegisterBenchmark("EngineRecordGet", EngineRecordGet), true, true);
+    reading(benchmark::RegisterBenchmark("SqliteRecordGet", SqliteRecordGet), false, true);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
