@@ -70,30 +70,77 @@ uint16_t CursesKeyTranslate(int code, const std::map<int, uint16_t>& extended) {
     return it == extended.end() ? 0 : it->second;
 }
 
-MouseTranslation CursesMouseTranslate(unsigned long buttonState, uint8_t& held) {
+unsigned long CursesMouseMask() {
+    return BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON2_PRESSED | BUTTON2_RELEASED |
+           BUTTON3_PRESSED | BUTTON3_RELEASED | BUTTON4_PRESSED | BUTTON5_PRESSED |
+           REPORT_MOUSE_POSITION;
+}
+
+std::vector<MouseTranslation> CursesMouseTranslate(unsigned long buttonState, uint8_t& held) {
     const mmask_t b = static_cast<mmask_t>(buttonState);
-    if (b & BUTTON4_PRESSED) return {MouseAction::wheelUp, 0};
-#ifdef BUTTON5_PRESSED
-    if (b & BUTTON5_PRESSED) return {MouseAction::wheelDown, 0};
-#endif
+    std::vector<MouseTranslation> out;
+    auto add = [&](MouseAction action, uint8_t bit) {
+        if (action == MouseAction::press) held |= bit;
+        if (action == MouseAction::release) held &= ~bit;
+        out.push_back({action, bit, held});
+    };
+    // How many presses a report stands for: one for a press or a click, two
+    // for a double click, three for a triple one.
+    auto clicks = [&](mmask_t clicked, mmask_t doubled, mmask_t tripled) {
+        return ((b & clicked) ? 1 : 0) + ((b & doubled) ? 2 : 0) + ((b & tripled) ? 3 : 0);
+    };
     struct Button {
-        mmask_t pressed, released;
+        mmask_t pressed, released, clicked, doubled, tripled;
         uint8_t bit;
-    } const buttons[] = {{BUTTON1_PRESSED, BUTTON1_RELEASED, mouseLeft},
-                         {BUTTON2_PRESSED, BUTTON2_RELEASED, mouseMiddle},
-                         {BUTTON3_PRESSED, BUTTON3_RELEASED, mouseRight}};
+    } const buttons[] = {{BUTTON1_PRESSED, BUTTON1_RELEASED, BUTTON1_CLICKED,
+                          BUTTON1_DOUBLE_CLICKED, BUTTON1_TRIPLE_CLICKED, mouseLeft},
+                         {BUTTON2_PRESSED, BUTTON2_RELEASED, BUTTON2_CLICKED,
+                          BUTTON2_DOUBLE_CLICKED, BUTTON2_TRIPLE_CLICKED, mouseMiddle},
+                         {BUTTON3_PRESSED, BUTTON3_RELEASED, BUTTON3_CLICKED,
+                          BUTTON3_DOUBLE_CLICKED, BUTTON3_TRIPLE_CLICKED, mouseRight}};
     for (const Button& bt : buttons) {
-        if (b & bt.pressed) {
-            held |= bt.bit;
-            return {MouseAction::press, bt.bit};
+        // A release ends what was held before; clicks come whole; a press
+        // is the newest change and stays held.
+        if (b & bt.released) add(MouseAction::release, bt.bit);
+        for (int n = clicks(bt.clicked, bt.doubled, bt.tripled); n > 0; --n) {
+            add(MouseAction::press, bt.bit);
+            add(MouseAction::release, bt.bit);
         }
-        if (b & bt.released) {
-            held &= ~bt.bit;
-            return {MouseAction::release, bt.bit};
+        if (b & bt.pressed) add(MouseAction::press, bt.bit);
+    }
+    // The wheel has no release; a step folded into a click is still a step.
+    for (int n = ((b & BUTTON4_PRESSED) ? 1 : 0) +
+                 clicks(BUTTON4_CLICKED, BUTTON4_DOUBLE_CLICKED, BUTTON4_TRIPLE_CLICKED);
+         n > 0; --n)
+        add(MouseAction::wheelUp, 0);
+#ifdef BUTTON5_PRESSED
+    for (int n = ((b & BUTTON5_PRESSED) ? 1 : 0) +
+                 clicks(BUTTON5_CLICKED, BUTTON5_DOUBLE_CLICKED, BUTTON5_TRIPLE_CLICKED);
+         n > 0; --n)
+        add(MouseAction::wheelDown, 0);
+#endif
+    // Motion: a drag while a button is held.
+    if (out.empty()) add(MouseAction::move, 0);
+    return out;
+}
+
+std::vector<TerminalInput> CursesMouseEventsOrder(const std::vector<CursesMouseEvent>& newestFirst,
+                                                  uint8_t& held, uint32_t timeMs) {
+    std::vector<TerminalInput> out;
+    for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it) {
+        for (const MouseTranslation& t : CursesMouseTranslate(it->state, held)) {
+            TerminalInput in;
+            in.kind = InputKind::mouse;
+            in.x = it->x;
+            in.y = it->y;
+            in.action = t.action;
+            in.changed = t.changed;
+            in.buttons = t.buttons;
+            in.timeMs = timeMs;
+            out.push_back(in);
         }
     }
-    // Motion: a drag while a button is held.
-    return {MouseAction::move, 0};
+    return out;
 }
 
 ReportedMouse MouseReportTranslate(int code, bool release, uint8_t& held) {

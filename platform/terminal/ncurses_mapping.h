@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/terminal/terminal_input.h"
 
@@ -15,13 +16,34 @@ namespace platform {
 // `extended` holds the codes ncurses gave to extended keys (Ctrl+arrows).
 uint16_t CursesKeyTranslate(int code, const std::map<int, uint16_t>& extended);
 
-// A curses mouse button state as a mouse action; `held` is the set of
-// buttons held before and is updated.
+// The mouse reports asked of curses: presses and releases of the three
+// buttons, the wheel (buttons 4 and 5 pressed) and motion. No clicks: curses
+// would fold a press and a release that arrive together into one report.
+unsigned long CursesMouseMask();
+
+// A curses mouse button state as the mouse actions it stands for, in the
+// order they happened; `held`, the set of buttons held before, is updated.
+// A click that curses folded from a press and a release comes back as both
+// (a double click as two pairs, a triple click as three), so that no press
+// is lost; a state with no button in it is a move (a drag while a button is
+// held).
 struct MouseTranslation {
     MouseAction action;
     uint8_t changed;
+    uint8_t buttons;  // the buttons held after this action
 };
-MouseTranslation CursesMouseTranslate(unsigned long buttonState, uint8_t& held);
+std::vector<MouseTranslation> CursesMouseTranslate(unsigned long buttonState, uint8_t& held);
+
+// One report as getmouse gives it. getmouse hands out the reports it holds
+// newest first; CursesMouseEventsOrder turns the reports read in one go
+// (newest first) into inputs, oldest first, all stamped `timeMs`.
+struct CursesMouseEvent {
+    int x;
+    int y;
+    unsigned long state;
+};
+std::vector<TerminalInput> CursesMouseEventsOrder(const std::vector<CursesMouseEvent>& newestFirst,
+                                                  uint8_t& held, uint32_t timeMs);
 
 // A mouse report read from the terminal itself (xterm or SGR encoding):
 // button code (low two bits the button, 3 a release in the old encoding;

@@ -4,7 +4,9 @@
 // (code page 437 or refused), function and cursor keys including the
 // extended ones ncurses names (Ctrl+arrows), Esc followed within 25 ms by a
 // letter as Alt+letter, xterm mouse reports with presses, releases, drags
-// (button-event tracking) and the wheel, and KEY_RESIZE on SIGWINCH.
+// (button-event tracking) and the wheel, each handed on one by one in the
+// order it happened even when several arrive together, and KEY_RESIZE on
+// SIGWINCH.
 #include "platform/terminal/ncurses_terminal.h"
 
 #ifndef _XOPEN_SOURCE_EXTENDED
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -35,6 +38,9 @@ namespace platform {
 namespace {
 
 constexpr int escDelayMs = 25;
+// More reports than curses keeps in its queue (a few), so that the reading
+// always ends even if getmouse went on answering.
+constexpr size_t maxMouseReports = 64;
 // Button-event mouse tracking: motion is reported while a button is held.
 constexpr const char* mouseTrackingOn = "\033[?1002h";
 constexpr const char* mouseTrackingOff = "\033[?1002l";
@@ -52,6 +58,8 @@ struct NcursesTerminal::State {
     std::vector<bool> pairReady;
     std::map<int, uint16_t> extendedKeys;
     uint8_t buttonsHeld = 0;
+    // Mouse actions read from curses and not yet handed on, oldest first.
+    std::deque<TerminalInput> mouseQueued;
     int cursorCol = 0;
     int cursorRow = 0;
     CursorShape cursorShape = CursorShape::hidden;
@@ -140,7 +148,9 @@ bool NcursesTerminal::Init(std::string& error) {
         }
     }
     s_->pairReady.assign(256, false);
-    mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
+    // Presses and releases only, and no waiting for a release to make a
+    // click of: every press and release the terminal reports is handed on.
+    mousemask(static_cast<mmask_t>(CursesMouseMask()), nullptr);
     mouseinterval(0);
     TerminalWrite(mouseTrackingOn);
     s_->ExtendedKeysFind();
@@ -204,6 +214,12 @@ void NcursesTerminal::RepaintAll() {
 }
 
 TerminalInput NcursesTerminal::InputWait(int timeoutMs) {
+    if (!s_->mouseQueued.empty()) {
+        // Mouse actions that came in one report with the last one handed on.
+        const TerminalInput queued = s_->mouseQueued.front();
+        s_->mouseQueued.pop_front();
+        return queued;
+    }
     TerminalInput in;
     timeout(timeoutMs);
     wint_t ch = 0;
@@ -319,20 +335,25 @@ TerminalInput NcursesTerminal::MouseFromReport(int code, int x, int y, bool rele
 }
 
 TerminalInput NcursesTerminal::MouseRead(TerminalInput in) {
+    // Reports that arrive together (a press and its release while the
+    // program was busy, a drag's motions) come with a single KEY_MOUSE and
+    // wait in curses' queue, which getmouse empties newest first. Read them
+    // all, hand on the oldest now and the rest on the next waits.
+    std::vector<CursesMouseEvent> reports;
     MEVENT me;
+    while (reports.size() < maxMouseReports && getmouse(&me) == OK)
+        reports.push_back({me.x, me.y, static_cast<unsigned long>(me.bstate)});
+    for (const TerminalInput& m : CursesMouseEventsOrder(reports, s_->buttonsHeld, in.timeMs))
+        s_->mouseQueued.push_back(m);
     in.kind = InputKind::none;
-    if (getmouse(&me) != OK) return in;
-    in.kind = InputKind::mouse;
-    in.x = me.x;
-    in.y = me.y;
-    const MouseTranslation t = CursesMouseTranslate(me.bstate, s_->buttonsHeld);
-    in.action = t.action;
-    in.changed = t.changed;
-    in.buttons = s_->buttonsHeld;
+    if (s_->mouseQueued.empty()) return in;
+    in = s_->mouseQueued.front();
+    s_->mouseQueued.pop_front();
     return in;
 }
 
 bool NcursesTerminal::InputPending() {
+    if (!s_->mouseQueued.empty()) return true;
     timeout(0);
     wint_t ch = 0;
     const int r = get_wch(&ch);

@@ -1,12 +1,18 @@
 // The demonstration program in a real terminal: the ncurses terminal takes
-// keys (function keys, Tab, Alt+letter, Esc), mouse clicks and a resize,
-// and the screen shows what the framework drew.
+// keys (function keys, Tab, Alt+letter, Esc), mouse clicks (also
+// those whose press and release arrive together) and a resize, and the
+// screen shows what the framework drew.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "tests/e2e/support/tmux_session.h"
 
@@ -96,6 +102,60 @@ TEST_F(UiDemo, MouseOpensMenusAndClosesWindows) {
     // Its close icon is now at column 5 + 3 of row 4.
     s.Click(5 + 3, 4);
     EXPECT_TRUE(s.WaitGone("Window 1")) << s.ScreenText();
+}
+
+// Where a text first shows on the screen: its column (in cells, not UTF-8
+// bytes) and row; (-1, -1) when it does not show.
+std::pair<int, int> ScreenFind(const e2e::TmuxSession& s, std::string_view text) {
+    const std::vector<std::string> rows = s.Screen();
+    for (int y = 0; y < static_cast<int>(rows.size()); ++y) {
+        const size_t at = rows[y].find(text);
+        if (at == std::string::npos) continue;
+        int column = 0;
+        for (size_t i = 0; i < at; ++i)
+            if ((static_cast<unsigned char>(rows[y][i]) & 0xC0) != 0x80) ++column;
+        return {column, y};
+    }
+    return {-1, -1};
+}
+
+template <class F>
+bool WaitUntil(F done, int timeoutMs = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+TEST_F(UiDemo, ClicksWhosePressAndReleaseArriveTogetherAllTakeEffect) {
+    auto& s = *session;
+    // A menu opens and its entry runs.
+    s.ClickAtOnce(19, 0);  // "Window" on the menu bar
+    ASSERT_TRUE(s.WaitFor("Zoom")) << s.ScreenText();
+    s.ClickAtOnce(19, 2);  // "New"
+    ASSERT_TRUE(s.WaitFor("Window 1")) << s.ScreenText();
+    EXPECT_TRUE(s.WaitGone("Zoom")) << s.ScreenText();
+    // A double click on the title bar, all four reports in one write,
+    // zooms the window to the whole desktop: its title moves to row 1.
+    const auto [titleX, titleY] = ScreenFind(s, "Window 1");
+    ASSERT_EQ(titleY, 2) << s.ScreenText();
+    s.ClickAtOnce(titleX + 2, titleY, 2);
+    EXPECT_TRUE(WaitUntil([&] { return ScreenFind(s, "Window 1").second == 1; })) << s.ScreenText();
+    // A dialog's button pressed by a click.
+    s.Keys({"F2"});
+    ASSERT_TRUE(s.WaitFor("Tab moves, Space ticks")) << s.ScreenText();
+    s.Type("Clicked");
+    const auto [okX, okY] = ScreenFind(s, "OK ");  // not "Enter is OK."
+    ASSERT_GE(okY, 0) << s.ScreenText();
+    s.ClickAtOnce(okX, okY);
+    ASSERT_TRUE(s.WaitFor("Name: Clicked")) << s.ScreenText();
+    s.Keys({"Enter"});
+    EXPECT_TRUE(s.WaitGone("Name: Clicked")) << s.ScreenText();
+    s.Keys({"F10"});
+    ASSERT_TRUE(s.WaitEnded());
+    EXPECT_EQ(s.ExitStatus(), 0) << s.EndReport() << ErrorOutput();
 }
 
 TEST_F(UiDemo, TooSmallTerminalShowsANoticeUntilItGrows) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/terminal/key_codes.h"
 #include "platform/terminal/ncurses_mapping.h"
@@ -42,29 +44,131 @@ TEST(TerminalMapping, CursesKeys) {
     for (const Case& c : cases) EXPECT_EQ(CursesKeyTranslate(c.code, extended), c.key) << c.code;
 }
 
-TEST(TerminalMapping, MouseButtonsKeepTheHeldSet) {
-    uint8_t held = 0;
-    struct Step {
+struct Action {
+    MouseAction action;
+    uint8_t changed;
+    uint8_t buttons;
+};
+bool operator==(const MouseTranslation& t, const Action& a) {
+    return t.action == a.action && t.changed == a.changed && t.buttons == a.buttons;
+}
+std::string Describe(const std::vector<MouseTranslation>& ts) {
+    std::string s;
+    for (const MouseTranslation& t : ts)
+        s += "(" + std::to_string(int(t.action)) + "," + std::to_string(t.changed) + "," +
+             std::to_string(t.buttons) + ")";
+    return s;
+}
+
+constexpr MouseAction press = MouseAction::press, release = MouseAction::release,
+                      move = MouseAction::move;
+
+TEST(TerminalMapping, MouseStatesAsActions) {
+    // Each state from the held set `before`: what it stands for, in order.
+    struct Case {
         unsigned long state;
-        MouseAction action;
-        uint8_t changed;
-        uint8_t heldAfter;
-    } steps[] = {
-        {BUTTON1_PRESSED, MouseAction::press, mouseLeft, mouseLeft},
-        {REPORT_MOUSE_POSITION, MouseAction::move, 0, mouseLeft},  // a drag
-        {BUTTON3_PRESSED, MouseAction::press, mouseRight, mouseLeft | mouseRight},
-        {BUTTON1_RELEASED, MouseAction::release, mouseLeft, mouseRight},
-        {BUTTON3_RELEASED, MouseAction::release, mouseRight, 0},
-        {BUTTON4_PRESSED, MouseAction::wheelUp, 0, 0},
-        {BUTTON5_PRESSED, MouseAction::wheelDown, 0, 0},
-        {BUTTON2_PRESSED, MouseAction::press, mouseMiddle, mouseMiddle},
+        uint8_t before;
+        std::vector<Action> actions;
+    } const cases[] = {
+        {BUTTON1_PRESSED, 0, {{press, mouseLeft, mouseLeft}}},
+        {BUTTON1_RELEASED, mouseLeft, {{release, mouseLeft, 0}}},
+        {BUTTON2_PRESSED, 0, {{press, mouseMiddle, mouseMiddle}}},
+        {BUTTON3_PRESSED, mouseLeft, {{press, mouseRight, mouseLeft | mouseRight}}},
+        {BUTTON3_RELEASED, mouseLeft | mouseRight, {{release, mouseRight, mouseLeft}}},
+        // A press and release folded into a click: both, nothing lost.
+        {BUTTON1_CLICKED, 0, {{press, mouseLeft, mouseLeft}, {release, mouseLeft, 0}}},
+        {BUTTON3_CLICKED, 0, {{press, mouseRight, mouseRight}, {release, mouseRight, 0}}},
+        {BUTTON1_CLICKED,
+         mouseRight,
+         {{press, mouseLeft, mouseLeft | mouseRight}, {release, mouseLeft, mouseRight}}},
+        {BUTTON1_DOUBLE_CLICKED,
+         0,
+         {{press, mouseLeft, mouseLeft},
+          {release, mouseLeft, 0},
+          {press, mouseLeft, mouseLeft},
+          {release, mouseLeft, 0}}},
+        {BUTTON2_TRIPLE_CLICKED,
+         0,
+         {{press, mouseMiddle, mouseMiddle},
+          {release, mouseMiddle, 0},
+          {press, mouseMiddle, mouseMiddle},
+          {release, mouseMiddle, 0},
+          {press, mouseMiddle, mouseMiddle},
+          {release, mouseMiddle, 0}}},
+        // The wheel, with or without a button held.
+        {BUTTON4_PRESSED, 0, {{MouseAction::wheelUp, 0, 0}}},
+        {BUTTON5_PRESSED, mouseLeft, {{MouseAction::wheelDown, 0, mouseLeft}}},
+        {BUTTON4_CLICKED, 0, {{MouseAction::wheelUp, 0, 0}}},
+        // Motion: a drag while a button is held, a move otherwise.
+        {REPORT_MOUSE_POSITION, mouseLeft, {{move, 0, mouseLeft}}},
+        {REPORT_MOUSE_POSITION, 0, {{move, 0, 0}}},
+        {0, mouseRight, {{move, 0, mouseRight}}},
+        // Modifier keys with a press change nothing about the press.
+        {BUTTON1_PRESSED | BUTTON_SHIFT, 0, {{press, mouseLeft, mouseLeft}}},
     };
-    for (const Step& s : steps) {
-        const MouseTranslation t = CursesMouseTranslate(s.state, held);
-        EXPECT_EQ(t.action, s.action) << s.state;
-        EXPECT_EQ(t.changed, s.changed) << s.state;
-        EXPECT_EQ(held, s.heldAfter) << s.state;
+    for (const Case& c : cases) {
+        uint8_t held = c.before;
+        const std::vector<MouseTranslation> got = CursesMouseTranslate(c.state, held);
+        ASSERT_EQ(got.size(), c.actions.size()) << std::hex << c.state << " " << Describe(got);
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(got[i] == c.actions[i]) << std::hex << c.state << " " << Describe(got);
+        EXPECT_EQ(held, c.actions.back().buttons) << std::hex << c.state;
     }
+}
+
+TEST(TerminalMapping, MouseMaskAsksForPressesAndReleasesButNoClicks) {
+    const unsigned long mask = CursesMouseMask();
+    for (unsigned long wanted :
+         {BUTTON1_PRESSED, BUTTON1_RELEASED, BUTTON2_PRESSED, BUTTON2_RELEASED, BUTTON3_PRESSED,
+          BUTTON3_RELEASED, BUTTON4_PRESSED, BUTTON5_PRESSED, REPORT_MOUSE_POSITION})
+        EXPECT_TRUE(mask & wanted) << std::hex << wanted;
+    // Asking for any click lets curses fold a press and release into one.
+    for (unsigned long folded :
+         {BUTTON1_CLICKED, BUTTON1_DOUBLE_CLICKED, BUTTON1_TRIPLE_CLICKED, BUTTON2_CLICKED,
+          BUTTON3_CLICKED, BUTTON3_DOUBLE_CLICKED, BUTTON4_CLICKED, BUTTON5_CLICKED})
+        EXPECT_FALSE(mask & folded) << std::hex << folded;
+}
+
+TEST(TerminalMapping, MouseReportsReadTogetherComeOutOldestFirst) {
+    // getmouse gives the newest first: here a release at (5, 2) read before
+    // the press at (4, 2) that came before it, and motion before both.
+    uint8_t held = 0;
+    const std::vector<CursesMouseEvent> newestFirst{
+        {5, 2, BUTTON1_RELEASED},
+        {5, 2, REPORT_MOUSE_POSITION},
+        {4, 2, BUTTON1_PRESSED},
+        {3, 1, REPORT_MOUSE_POSITION},
+    };
+    const std::vector<TerminalInput> got = CursesMouseEventsOrder(newestFirst, held, 1234);
+    struct Want {
+        MouseAction action;
+        int x, y;
+        uint8_t buttons;
+    } const want[] = {
+        {move, 3, 1, 0},
+        {press, 4, 2, mouseLeft},
+        {move, 5, 2, mouseLeft},  // a drag
+        {release, 5, 2, 0},
+    };
+    ASSERT_EQ(got.size(), std::size(want));
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].kind, InputKind::mouse) << i;
+        EXPECT_EQ(got[i].action, want[i].action) << i;
+        EXPECT_EQ(got[i].x, want[i].x) << i;
+        EXPECT_EQ(got[i].y, want[i].y) << i;
+        EXPECT_EQ(got[i].buttons, want[i].buttons) << i;
+        EXPECT_EQ(got[i].timeMs, 1234u) << i;
+    }
+    EXPECT_EQ(held, 0);
+    // A click folded by curses in the same read still yields its press.
+    const std::vector<TerminalInput> click =
+        CursesMouseEventsOrder({{9, 0, BUTTON1_CLICKED}}, held, 0);
+    ASSERT_EQ(click.size(), 2u);
+    EXPECT_EQ(click[0].action, press);
+    EXPECT_EQ(click[0].changed, mouseLeft);
+    EXPECT_EQ(click[1].action, release);
+    EXPECT_EQ(click[1].x, 9);
+    EXPECT_TRUE(CursesMouseEventsOrder({}, held, 0).empty());
 }
 
 TEST(TerminalMapping, MouseReportsReadByTheTerminalItself) {

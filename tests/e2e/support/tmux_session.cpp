@@ -110,14 +110,28 @@ void TmuxSession::Type(std::string_view text) {
     Tmux({"send-keys", "-t", "main", "-l", std::string(text)});
 }
 
-void TmuxSession::MouseReport(int code, int x, int y) {
+void TmuxSession::MouseReportBytes(std::vector<std::string>& args, int code, int x, int y) {
     // An xterm (X10 encoded) mouse report: ESC [ M, then button, column and
     // row, each plus 32 (columns and rows counted from 1).
     char hex[8];
-    std::vector<std::string> args{"send-keys", "-t", "main", "-H", "1b", "5b", "4d"};
+    for (const char* b : {"1b", "5b", "4d"}) args.emplace_back(b);
     for (int v : {32 + code, 32 + x + 1, 32 + y + 1}) {
         std::snprintf(hex, sizeof hex, "%x", v & 0xFF);
         args.emplace_back(hex);
+    }
+}
+
+void TmuxSession::MouseReport(int code, int x, int y) {
+    std::vector<std::string> args{"send-keys", "-t", "main", "-H"};
+    MouseReportBytes(args, code, x, y);
+    Tmux(args);
+}
+
+void TmuxSession::ClickAtOnce(int x, int y, int times) {
+    std::vector<std::string> args{"send-keys", "-t", "main", "-H"};
+    for (int i = 0; i < times; ++i) {
+        MouseReportBytes(args, 0, x, y);
+        MouseReportBytes(args, 3, x, y);
     }
     Tmux(args);
 }

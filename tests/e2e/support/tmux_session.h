@@ -44,6 +44,9 @@ class TmuxSession {
     void MouseRelease(int x, int y);
     // Motion with the left button held (button-event tracking).
     void MouseDrag(int x, int y);
+    // `times` left clicks at a cell, every press and release in one write,
+    // as a program finds them that was busy while they came.
+    void ClickAtOnce(int x, int y, int times = 1);
 
     // Change the terminal's size (the program gets SIGWINCH).
     void Resize(int columns, int rows);
@@ -66,6 +69,7 @@ class TmuxSession {
   private:
     std::string Tmux(const std::vector<std::string>& args, int* status = nullptr) const;
     void MouseReport(int code, int x, int y);
+    static void MouseReportBytes(std::vector<std::string>& args, int code, int x, int y);
 
     std::string socket_;
     std::string statusFile_;
