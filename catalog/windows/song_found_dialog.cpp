@@ -135,15 +135,20 @@ void SongFoundDialog::Edit() {
     const SongRecord updated = typed.Record();
     SongRecord stored;
     switch (SongReplace(SongTable, position.recordNumber, keptRecord, updated, stored)) {
-        case SongChange::done:
+        case SongChange::done: {
             // The kept copy follows the stored record, so that the next Edit
-            // compares against what is stored and the position names its entry.
+            // compares against what is stored. When the song moved in the
+            // index walked, the position follows it to its new entry; otherwise
+            // the position stays as it was, outside the index included.
+            const auto k = static_cast<uint16_t>(position.keyNumber);
+            if (SongKey(updated, k) != SongKey(keptRecord, k)) {
+                position.keyString = KeyString(SongKey(updated, k));
+                position.outside = false;
+            }
             keptRecord = updated;
             formData = typed;
-            position.keyString =
-                KeyString(SongKey(updated, static_cast<uint16_t>(position.keyNumber)));
-            position.outside = false;
             break;
+        }
         case SongChange::stale:
             FormShow(stored);
             break;

@@ -135,6 +135,18 @@ TEST_F(InputLinesTest, TheDateCheckRunsWithEveryCommand) {
     }
 }
 
+TEST_F(InputLinesTest, ABadDateStopsTheQuitOnceAndTheNextQuitEnds) {
+    date->TextSet("Jan 93");
+    Key(keys::Alt('X'));  // the application's quit key
+    BoxExpect("Invalid Date", keys::esc);
+    Key(keys::Alt('X'));
+    EXPECT_EQ(h->app->Run(), ui::cmQuit);
+    EXPECT_TRUE(h->terminal.ScriptEmpty()) << "the first quit did not end the program";
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(date->Text(), "");
+    EXPECT_EQ(dialog->Current(), date);
+}
+
 TEST_F(InputLinesTest, TheDateTakesSlashesWhenTheLineIsLeft) {
     date->Focus();
     Type("1-2-93");

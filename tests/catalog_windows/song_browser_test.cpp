@@ -239,6 +239,47 @@ TEST_F(SongBrowserTest, EditOfTheArtistTouchesOnlyTheArtistIndex) {
     EXPECT_EQ(Count(), 4);
 }
 
+TEST_F(SongBrowserTest, AnEditAfterTheEndOfSearchKeepsTheWalkOutsideTheIndex) {
+    // Browsing names: an Edit of the artist leaves the name index alone, so
+    // after "End of Search" Next still starts at the first song.
+    SongFoundDialog* b = Found("yes");
+    Key(keys::Alt('N'));
+    BoxExpect("End of Search", keys::esc);
+    Pump();
+    InputLines(*b)[1]->TextSet("Beatles");
+    Press(keys::Alt('E'));
+    ASSERT_EQ(Stored(yesterday).artist.Text(), "Beatles");
+    Press(keys::Alt('N'));
+    EXPECT_EQ(ShownName(b), "Angie");
+
+    // An Edit that moves the song in the index walks on from its new place.
+    Key(keys::Alt('N'));
+    Pump();
+    ASSERT_EQ(ShownName(b), "Help");
+    InputLines(*b)[0]->TextSet("Xylophone");
+    Press(keys::Alt('E'));
+    Press(keys::Alt('N'));
+    EXPECT_EQ(ShownName(b), "Yesterday");
+    Press(keys::Alt('P'));
+    Press(keys::Alt('P'));
+    EXPECT_EQ(ShownName(b), "Wild Horses");
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(SongBrowserTest, EditWithAnEmptyFieldSaysSoAndChangesNothing) {
+    SongFoundDialog* b = Found("angie");
+    const auto before2 = Entries(2);
+    LinesSet(*b, {"Angie", "Stones", ""});
+    Key(keys::Alt('E'));
+    BoxExpect("Incomplete Entry", keys::esc, "Please Enter All Information");
+    Pump();
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(Tones(), 1u);
+    EXPECT_EQ(FocusedControl(), InputLines(*b)[2]);
+    EXPECT_EQ(Stored(angie), MakeSong("Angie", "Rolling Stones", "Goats Head Soup"));
+    EXPECT_EQ(Entries(2), before2);
+}
+
 TEST_F(SongBrowserTest, EditCollidingWithAnotherSongChangesNothing) {
     SongFoundDialog* b = Found("help");
     const auto before1 = Entries(1), before2 = Entries(2), before3 = Entries(3);

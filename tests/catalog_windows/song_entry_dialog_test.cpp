@@ -184,6 +184,18 @@ TEST_F(SongEntryTest, EnterInAFieldDoesNothingAndEscClosesWithoutSaving) {
     EXPECT_TRUE(WindowsOf<SongEntryDialog>().empty());
 }
 
+TEST_F(SongEntryTest, TheArticleMovesWhenAnotherWindowTakesTheFocus) {
+    Type("Yesterday");
+    Key(keys::tab);
+    Type("The Beatles");
+    Pump();
+    ASSERT_EQ(Line(1)->Text(), "The Beatles");
+    FindSongOpen(h->Desktop());
+    Pump();
+    EXPECT_EQ(Line(1)->Text(), "Beatles, The");
+    EXPECT_EQ(ui::HistoryEntries(111), std::vector<std::string>{"Beatles, The"});
+}
+
 TEST_F(SongEntryTest, OpeningAgainBringsTheOpenWindowToTheFront) {
     FindSongOpen(h->Desktop());
     Pump();

@@ -21,6 +21,10 @@
 
 namespace {
 
+// Every wait on the screen or on the program's end: generous, since all the
+// tests of the build may run at once on a small machine.
+constexpr int kWaitMs = 30000;
+
 std::string BinPath(const std::string& name) {
     const char* dir = std::getenv("CADENZO_BIN_DIR");
     return std::string(dir ? dir : ".") + "/" + name;
@@ -54,7 +58,7 @@ class SongsEndToEnd : public ::testing::Test {
     void TearDown() override {
         if (session && session->Started() && !session->Ended()) {
             session->Keys({"F10"});
-            session->WaitEnded();
+            session->WaitEnded(kWaitMs);
         }
         session.reset();
         std::error_code ignored;
@@ -62,23 +66,27 @@ class SongsEndToEnd : public ::testing::Test {
     }
 
     // Starts the program in the catalogue directory and waits for the
-    // desktop, answering the notice about a missing settings file.
+    // desktop. The first start finds no settings file and tells so; the
+    // notice is answered before anything else is typed.
     void Start() {
+        const bool firstStart = !std::filesystem::exists(dir / "CADENZO.CFG");
         e2e::TmuxSession::Options options;
         options.directory = dir.string();
         session = std::make_unique<e2e::TmuxSession>(std::vector<std::string>{BinPath("cadenzo")},
                                                      options);
         ASSERT_TRUE(session->Started());
-        ASSERT_TRUE(session->WaitFor("F10 Exit")) << session->ScreenText();
-        if (session->WaitFor("Creating New Configuration File", 1500)) {
+        if (firstStart) {
+            ASSERT_TRUE(session->WaitFor("Creating New Configuration File", kWaitMs))
+                << session->ScreenText();
             session->Keys({"Enter"});
-            ASSERT_TRUE(session->WaitGone("Creating New Configuration File"))
+            ASSERT_TRUE(session->WaitGone("Creating New Configuration File", kWaitMs))
                 << session->ScreenText();
         }
+        ASSERT_TRUE(session->WaitFor("F10 Exit", kWaitMs)) << session->ScreenText();
     }
     void Quit() {
         session->Keys({"F10"});
-        ASSERT_TRUE(session->WaitEnded()) << session->ScreenText();
+        ASSERT_TRUE(session->WaitEnded(kWaitMs)) << session->ScreenText();
         EXPECT_EQ(session->ExitStatus(), 0);
         session.reset();
     }
@@ -91,8 +99,9 @@ class SongsEndToEnd : public ::testing::Test {
         s.Keys({"Tab"});
         s.Type(album);
         s.Keys({"Tab"});
+        ASSERT_TRUE(s.WaitFor(album, kWaitMs)) << s.ScreenText();
         s.Keys({"M-s"});
-        ASSERT_TRUE(s.WaitGone(album)) << s.ScreenText();
+        ASSERT_TRUE(s.WaitGone(album, kWaitMs)) << s.ScreenText();
     }
 
     std::filesystem::path dir;
@@ -103,47 +112,48 @@ TEST_F(SongsEndToEnd, TypeFindWalkAndRemove) {
     Start();
     auto& s = *session;
     s.Keys({"F2"});
-    ASSERT_TRUE(s.WaitFor("Save")) << s.ScreenText();  // the status line names "Song Entry" too
+    ASSERT_TRUE(s.WaitFor("Save", kWaitMs))
+        << s.ScreenText();  // the status line names "Song Entry" too
     // Leaving the Artist line moves the article behind the name.
     s.Type("Yesterday");
     s.Keys({"Tab"});
     s.Type("The Beatles");
     s.Keys({"Tab"});
-    ASSERT_TRUE(s.WaitFor("Beatles, The")) << s.ScreenText();
+    ASSERT_TRUE(s.WaitFor("Beatles, The", kWaitMs)) << s.ScreenText();
     s.Type("Help!");
     s.Keys({"Tab", "M-s"});
-    ASSERT_TRUE(s.WaitGone("Beatles, The")) << s.ScreenText();
+    ASSERT_TRUE(s.WaitGone("Beatles, The", kWaitMs)) << s.ScreenText();
     SongType("Angie", "Rolling Stones", "Goats Head Soup");
     SongType("Yellow Submarine", "Beatles, The", "Revolver");
     s.Keys({"Escape"});
-    ASSERT_TRUE(s.WaitGone("Save")) << s.ScreenText();
+    ASSERT_TRUE(s.WaitGone("Save", kWaitMs)) << s.ScreenText();
     Quit();
 
     Start();
     auto& t = *session;
     t.Keys({"F3"});
-    ASSERT_TRUE(t.WaitFor("Cancel")) << t.ScreenText();
+    ASSERT_TRUE(t.WaitFor("Cancel", kWaitMs)) << t.ScreenText();
     t.Type("yel");
     t.Keys({"M-f"});
-    ASSERT_TRUE(t.WaitFor("Detail")) << t.ScreenText();
-    EXPECT_TRUE(t.WaitFor("Song Found"));
-    ASSERT_TRUE(t.WaitFor("Yellow Submarine")) << t.ScreenText();
+    ASSERT_TRUE(t.WaitFor("Detail", kWaitMs)) << t.ScreenText();
+    EXPECT_TRUE(t.WaitFor("Song Found", kWaitMs));
+    ASSERT_TRUE(t.WaitFor("Yellow Submarine", kWaitMs)) << t.ScreenText();
     t.Keys({"M-n"});
-    ASSERT_TRUE(t.WaitFor("Yesterday")) << t.ScreenText();
+    ASSERT_TRUE(t.WaitFor("Yesterday", kWaitMs)) << t.ScreenText();
     t.Keys({"M-n"});
-    ASSERT_TRUE(t.WaitFor("End of Search")) << t.ScreenText();
+    ASSERT_TRUE(t.WaitFor("End of Search", kWaitMs)) << t.ScreenText();
     t.Keys({"Escape"});
-    ASSERT_TRUE(t.WaitGone("End of Search")) << t.ScreenText();
-    EXPECT_TRUE(t.WaitFor("Yesterday"));
+    ASSERT_TRUE(t.WaitGone("End of Search", kWaitMs)) << t.ScreenText();
+    EXPECT_TRUE(t.WaitFor("Yesterday", kWaitMs));
     // From outside the index Prev starts at the last song, then walks back.
     t.Keys({"M-p", "M-p"});
-    ASSERT_TRUE(t.WaitFor("Yellow Submarine")) << t.ScreenText();
+    ASSERT_TRUE(t.WaitFor("Yellow Submarine", kWaitMs)) << t.ScreenText();
     // Removed after a step backwards, the browser shows the song before it.
     t.Keys({"M-r"});
-    ASSERT_TRUE(t.WaitFor("Remove this record?")) << t.ScreenText();
+    ASSERT_TRUE(t.WaitFor("Remove this record?", kWaitMs)) << t.ScreenText();
     t.Keys({"M-y"});
-    ASSERT_TRUE(t.WaitGone("Remove this record?")) << t.ScreenText();
-    ASSERT_TRUE(t.WaitFor("Angie")) << t.ScreenText();
+    ASSERT_TRUE(t.WaitGone("Remove this record?", kWaitMs)) << t.ScreenText();
+    ASSERT_TRUE(t.WaitFor("Angie", kWaitMs)) << t.ScreenText();
     Quit();
 
     // The data file: header, Yesterday, Angie, and the freed slot.
@@ -170,6 +180,17 @@ TEST_F(SongsEndToEnd, TypeFindWalkAndRemove) {
 
     std::string report;
     EXPECT_EQ(CommandRun(dir, "'" + BinPath("cadenzo-tool") + "' check", &report), 0) << report;
+    // Two songs in use, and two entries in each of the three song indexes.
+    std::string info;
+    ASSERT_EQ(CommandRun(dir, "'" + BinPath("cadenzo-tool") + "' info", &info), 0) << info;
+    const std::string songs = info.substr(0, info.find("Album table"));
+    EXPECT_NE(songs.find("records in use: 2\n"), std::string::npos) << info;
+    for (const char* key : {"key 1 (", "key 2 (", "key 3 ("}) {
+        const size_t at = songs.find(key);
+        ASSERT_NE(at, std::string::npos) << key << "\n" << info;
+        const std::string line = songs.substr(at, songs.find('\n', at) - at);
+        EXPECT_NE(line.find("): 2 entries,"), std::string::npos) << line;
+    }
     // In name order, as the name index holds them.
     std::string csv;
     ASSERT_EQ(CommandRun(dir, "'" + BinPath("cadenzo-tool") + "' export songs", &csv), 0);
