@@ -5,11 +5,11 @@
 // Expected: the open succeeds or fails with 10180 (damaged journal) or 10190
 // (an entry that does not fit the table). After a success the journal is
 // clean, the table closes, and it opens and closes again without changing a
-// byte of its files. After a failure nothing is left open and the journal
-// still holds every entry, for a later open to try again. Either way the
+// byte of its files. After a failure nothing is left open and no file has
+// changed: the journal still holds every entry, for a later open to try
+// again. Either way the
 // directory holds the table's three files and nothing else, and no file
 // outside them was reached.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -86,11 +86,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
                          "opening and closing a clean table changed its files");
         } else {
             fuzz::Expect(table == nullptr, "a failed TableOpen returned a table");
-            const auto journal = fuzz::FileRead(FilePath("J.DIA"));
-            // Byte 0 is a filler that the replay rewrites first.
-            fuzz::Expect(journal.size() == std::max<std::size_t>(size, 1) &&
-                             std::equal(journal.begin() + 1, journal.end(), input + 1),
-                         "a failed replay changed the journal's entries");
+            // Every entry is checked before the first is replayed: a journal
+            // that is refused leaves every file as it was.
+            fuzz::Expect(
+                fuzz::FileRead(FilePath("J.DIA")) == std::vector<std::uint8_t>(input, input + size),
+                "a refused journal was changed");
+            fuzz::Expect(fuzz::FileRead(FilePath("J.DAT")) == pristine.data &&
+                             fuzz::FileRead(FilePath("J.IX")) == pristine.index,
+                         "a refused journal changed the table's files");
         }
         fuzz::Expect(OpenTableList().empty(), "a table is still open");
     }

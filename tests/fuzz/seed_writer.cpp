@@ -47,7 +47,10 @@ fuzz::FilePair TableFiles(const std::string& path) {
 void TableSeeds() {
     const std::string dir = fuzz::ScratchDirectory();
     fuzz::Expect(fuzz::SmallTableBuild(dir, "S"), "small table: " + fuzz::StatusText());
-    Seed("table_files", "small_two_levels", fuzz::FilePairEncode(TableFiles(dir + "/S")));
+    fuzz::FilePair small = TableFiles(dir + "/S");
+    Seed("table_files", "small_two_levels", fuzz::FilePairEncode(small));
+    small.flag = true;  // opened without journal
+    Seed("table_files", "small_without_journal", fuzz::FilePairEncode(small));
 
     const KeyDescription song[] = {{100, 0}, {50, 1}, {50, 1}};
     TableCreate(dir + "/SONG", 157, 3, song);

@@ -1,12 +1,15 @@
 // Data and index files: the input is split into a data file and an index
-// file (see fuzz_tables.h), and the table is opened with its journal, each
-// key checked and walked both ways, entries looked up, the records the index
-// names read, and one record and key added and removed again.
+// file (see fuzz_tables.h), and the table is opened with its journal (or,
+// when the input's flag is set, without, as the rebuild opens it), each key
+// checked and walked both ways, entries looked up, the records the index
+// names read, one record and key added and removed again, and the table
+// flushed and closed.
 //
 // Expected: every operation is ok or fails with a code that names the
 // trouble (10010, 10060, 10070, 10120, 10121, 10170, 10190, the rollback
 // codes); nothing but the table's files is reached, and a failed open leaves
-// nothing behind. Where the index checker finds a key sound, the walks must
+// nothing behind; a table without journal that closes leaves its in-use
+// byte clear and no journal. Where the index checker finds a key sound, the walks must
 // agree with it: KeyNext gives exactly its number of entries in ascending
 // order and ends with 10250, KeyPrev gives them in reverse and ends with
 // 10260, KeyFind finds each value at its first entry, and adding and
@@ -213,7 +216,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     {
         fuzz::PathWatch watch(fuzz::ScratchDirectory(), tableFiles);
         DbTable* table = nullptr;
-        TableOpen(table, fuzz::ScratchPath("T"), true);
+        const bool journaled = !files.flag;
+        TableOpen(table, fuzz::ScratchPath("T"), journaled);
         fuzz::ExpectStatus({10010, 10060, 10070, 10120, 10121, 10190}, "TableOpen");
         if (!DbStatus.ok) {
             fuzz::Expect(table == nullptr, "a failed TableOpen returned a table");
@@ -226,9 +230,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
         for (int k = 1; k <= TableKeyCount(table); ++k)
             keys[std::size_t(k)] = KeyExamine(table, k, bound);
         ChangeAndUndo(table, keys);
+        if (!journaled) {
+            TableFlush(table);
+            fuzz::ExpectStatus({10070, 10075, 10170, 10190}, "TableFlush");
+        }
         TableClose(table);
-        fuzz::ExpectStatus({10070, 10075, 10160, 10180, 10190}, "TableClose");
+        fuzz::ExpectStatus({10070, 10075, 10160, 10170, 10180, 10190}, "TableClose");
+        const bool closed = DbStatus.ok;
+        // A failed flush keeps a table without journal open; let it go unwritten.
+        if (!closed && !journaled && table != nullptr) TableCloseInternal(table, false);
         fuzz::Expect(table == nullptr && OpenTableList().empty(), "TableClose left the table open");
+        if (!journaled) {
+            fuzz::Expect(!fuzz::FileExists(fuzz::ScratchPath("T.DIA")),
+                         "a table opened without journal has one");
+            const auto data = fuzz::FileRead(fuzz::ScratchPath("T.DAT"));
+            if (closed)
+                fuzz::Expect(data.size() > 20 && data[20] == 0,
+                             "a table without journal is closed with its in-use byte set");
+        }
     }
     for (const std::string& name : fuzz::DirectoryNames(fuzz::ScratchDirectory()))
         fuzz::Expect(name == "T.DAT" || name == "T.IX" || name == "T.DIA",

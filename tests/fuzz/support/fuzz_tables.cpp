@@ -14,7 +14,7 @@ namespace fuzz {
 
 std::vector<std::uint8_t> FilePairEncode(const FilePair& files) {
     std::vector<std::uint8_t> out;
-    std::uint32_t n = std::uint32_t(files.data.size());
+    std::uint32_t n = std::uint32_t(files.data.size()) | (files.flag ? 0x80000000u : 0);
     for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(n >> (8 * i)));
     out.insert(out.end(), files.data.begin(), files.data.end());
     out.insert(out.end(), files.index.begin(), files.index.end());
@@ -28,7 +28,8 @@ FilePair FilePairDecode(const std::uint8_t* input, std::size_t size) {
         return files;
     }
     std::size_t n = std::size_t(input[0]) | std::size_t(input[1]) << 8 |
-                    std::size_t(input[2]) << 16 | std::size_t(input[3]) << 24;
+                    std::size_t(input[2]) << 16 | std::size_t(input[3] & 0x7F) << 24;
+    files.flag = (input[3] & 0x80) != 0;
     n = std::min(n, size - 4);
     files.data.assign(input + 4, input + 4 + n);
     files.index.assign(input + 4 + n, input + size);

@@ -1,10 +1,12 @@
 // The tables the engine targets work on.
 //
 // The table-files target takes its input as a pair of files: a 32-bit
-// little-endian length n, then n bytes of data file, then the index file
-// (n is cut to what the input holds). The journal target replays its input
-// against one fixed small table, built the same way by the target and by the
-// seed writer, so that the seeds are journals that table could have left.
+// little-endian word whose low 31 bits give a length n and whose top bit is a
+// flag for the target's own use, then n bytes of data file, then the index
+// file (n is cut to what the input holds). The journal target replays its
+// input against one fixed small table, built the same way by the target and
+// by the seed writer, so that the seeds are journals that table could have
+// left.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +20,7 @@ namespace fuzz {
 struct FilePair {
     std::vector<std::uint8_t> data;
     std::vector<std::uint8_t> index;
+    bool flag = false;
 };
 
 std::vector<std::uint8_t> FilePairEncode(const FilePair& files);
