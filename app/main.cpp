@@ -1,8 +1,12 @@
 // The program: the engine's program-end handling, the one CatalogApp on the
-// real terminal, and exit code 0 on every path.
+// real terminal, and exit code 0 on every path the program runs. Without a
+// usable terminal nothing is touched: a message on standard error, code 1.
 #include <unistd.h>
 
+#include <cstdio>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "app/catalog_app.h"
 #include "app/termination_signals.h"
@@ -16,15 +20,21 @@ int main() {
     // between events instead of the engine's immediate exit.
     ProgramEndInstall();
     TerminationSignalsInstall();
+    std::string error;
+    std::unique_ptr<platform::NcursesTerminal> terminal = platform::NcursesTerminal::Open(error);
+    if (!terminal) {
+        std::fprintf(stderr, "cadenzo: %s\n", error.c_str());
+        return 1;
+    }
     // The page cache lives in expanded memory only when the setting asks for
     // it (CADENZO_EMS=on); the store must be there before the engine starts.
     if (EmsStoreWanted()) EmsStoreStart();
     {
-        platform::NcursesTerminal terminal;
         static std::optional<CatalogApp> app;
-        app.emplace(terminal, HelpDirectoriesDefault(), isatty(STDIN_FILENO) != 0);
+        app.emplace(*terminal, HelpDirectoriesDefault(), isatty(STDIN_FILENO) != 0);
         app->Run();
         app.reset();
     }
+    terminal.reset();
     return 0;
 }
