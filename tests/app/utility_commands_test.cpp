@@ -21,7 +21,9 @@
 #include "tests/app/support/app_fixture.h"
 #include "ui/desktop.h"
 #include "ui/palette.h"
+#include "ui/static_text.h"
 #include "ui/status_line.h"
+#include "ui/text_wrap.h"
 
 using apptest::AppFixture;
 namespace fs = std::filesystem;
@@ -55,6 +57,18 @@ TEST_F(UtilityTest, FileInformationShowsBothCountsInItsOwnPlace) {
         EXPECT_EQ(albums.second, heading.second + 3);
         EXPECT_EQ(songs.first, albums.first) << "equal lengths, centred alike";
         EXPECT_EQ(app->helpContext, 22);
+        // The screen cannot tell a leading space from centring; the box's
+        // text can: four lines, each marked for centring, the song line with
+        // its space.
+        auto* box = dynamic_cast<ui::Group*>(app->ModalTop());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->Size(), ui::Point(49, 11));
+        std::string text;
+        for (ui::View* v : box->ZOrder())
+            if (auto* st = dynamic_cast<ui::StaticText*>(v)) text = st->TextGet();
+        const std::string c(1, ui::CentreMark);
+        EXPECT_EQ(text, c + "Current number of records in files:\n" + c + "\n" + c +
+                            " Song Database: 3\n" + c + "Album Database: 2");
     });
     Key(keys::enter);
     Step([&] { EXPECT_FALSE(Shows("Album Database")); });
