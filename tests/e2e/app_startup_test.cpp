@@ -3,7 +3,8 @@
 // start, Cancel leaving no table behind, OK creating the four table files,
 // F10 ending with exit status 0, a later start without any dialog, the
 // rebuild offered and carried out when an index file has gone, the shell,
-// the help file found beside the program, and a start without a terminal.
+// the help file found beside the program, the shutdown on SIGTERM and
+// SIGHUP, and a start without a terminal.
 //
 // Every wait is on screen content with a generous time-out, since the tests
 // may share a small machine with many others; a failing test leaves no
@@ -220,6 +221,41 @@ TEST_F(AppStartup, F1ShowsTheHelpFileBesideTheProgram) {
     EndsWithStatusZero();
 }
 
+// SIGTERM (a shutdown) and SIGHUP (the terminal window closed) while a
+// window is open lead to the normal shutdown: exit status 0, the terminal
+// restored, and a next start that goes straight to the desktop.
+TEST_F(AppStartup, TerminationSignalsShutTheProgramDownNormally) {
+    ASSERT_NO_FATAL_FAILURE(StartCreatingTables());
+    session->Keys({"F10"});
+    EndsWithStatusZero();
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_TRUE(session->WaitFor("F10 Exit", kWait));
+        session->Keys({"F2"});
+        ASSERT_TRUE(session->WaitFor("Song Entry", kWait)) << session->ScreenText();
+        pid_t program = 0;
+        for (pid_t pid : ProcessesIn(dir)) {
+            std::error_code ec;
+            const fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+            if (!ec && exe.filename() == "cadenzo") program = pid;
+        }
+        ASSERT_NE(program, 0);
+        ASSERT_EQ(kill(program, signal), 0);
+        EndsWithStatusZero();
+        // The terminal is given back: the program's screen is gone, where a
+        // program killed outright would leave it standing.
+        EXPECT_TRUE(session->WaitGone("F10 Exit", kWait)) << session->ScreenText();
+
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_TRUE(session->WaitFor("F10 Exit", kWait));
+        EXPECT_FALSE(session->WaitFor("Rebuild Song and Album Databases?", kAbsent))
+            << session->ScreenText();
+        session->Keys({"F10"});
+        EndsWithStatusZero();
+    }
+}
+
 // Started with its input and output not a terminal, the program says why it
 // cannot run and touches no file in its directory.
 TEST(AppWithoutTerminal, SaysSoAndLeavesTheDirectoryAlone) {
@@ -254,7 +290,9 @@ TEST(AppWithoutTerminal, SaysSoAndLeavesTheDirectoryAlone) {
     std::ifstream in(errors);
     const std::string message{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_TRUE(WIFEXITED(status)) << "ended by a signal: " << message;
-    if (WIFEXITED(status)) EXPECT_EQ(WEXITSTATUS(status), 1) << message;
+    if (WIFEXITED(status)) {
+        EXPECT_EQ(WEXITSTATUS(status), 1) << message;
+    }
     EXPECT_NE(message.find("cadenzo: the program needs a terminal"), std::string::npos) << message;
     EXPECT_TRUE(fs::is_empty(dir)) << "no settings file, no tables";
 
