@@ -1,9 +1,12 @@
 # Cadenzo: build, test, run and install.
 #   make run    build everything and start the program in $(DIR)
 #   make test   install what is missing, build under the sanitizers, run every test
+#   make fuzz   build the fuzz targets with clang and run each for $(FUZZ_SECONDS) s
 
 BUILD   ?= build
 BENCH   ?= build-bench
+FUZZ    ?= build-fuzz
+FUZZ_SECONDS ?= 60
 DIR     ?= $(HOME)/Cadenzo
 PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc)
@@ -13,7 +16,7 @@ PACKAGES = cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev
            libncurses-dev libsqlite3-dev tmux locales clang-format \
            clang libclang-rt-14-dev
 
-.PHONY: all deps configure build test run bench install format clean
+.PHONY: all deps configure build test run bench fuzz install format clean
 
 all: build
 
@@ -49,6 +52,15 @@ bench: deps
 	cmake --build $(BENCH) -j $(JOBS)
 	@for b in $(BENCH)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done; true
 
+fuzz: deps
+	sh tests/fuzz/fuzz_build.sh "$(CURDIR)" $(FUZZ) $(JOBS)
+	@status=0; for src in tests/fuzz/*_fuzz.cpp; do \
+	  t=$$(basename $$src _fuzz.cpp); \
+	  if [ ! -x $(FUZZ)/bin/$${t}_fuzz ]; then echo "$$t: not part of this tree yet"; continue; fi; \
+	  sh tests/fuzz/fuzz_run.sh $(FUZZ)/bin/$${t}_fuzz tests/fuzz/corpus/$$t $(FUZZ_SECONDS) \
+	    $(FUZZ)/findings || status=1; \
+	done; exit $$status
+
 install: deps
 	cmake -S . -B build-install -G Ninja -DCMAKE_BUILD_TYPE=Release -DCADENZO_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build build-install -j $(JOBS)
@@ -58,4 +70,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(BENCH) build-install
+	rm -rf $(BUILD) $(BENCH) $(FUZZ) build-install

@@ -18,6 +18,10 @@ int main() {
     // Tables still open when the program ends another way are closed by the
     // engine's exit handler. SIGHUP and SIGTERM lead to the normal shutdown
     // between events instead of the engine's immediate exit.
+    // The page cache lives in expanded memory only when the setting asks for
+    // it (CADENZO_EMS=on). The store starts first, so that its exit handler
+    // runs after the engine's, which may still flush pages from it.
+    if (EmsStoreWanted()) EmsStoreStart();
     ProgramEndInstall();
     TerminationSignalsInstall();
     std::string error;
@@ -26,9 +30,6 @@ int main() {
         std::fprintf(stderr, "cadenzo: %s\n", error.c_str());
         return 1;
     }
-    // The page cache lives in expanded memory only when the setting asks for
-    // it (CADENZO_EMS=on); the store must be there before the engine starts.
-    if (EmsStoreWanted()) EmsStoreStart();
     {
         static std::optional<CatalogApp> app;
         app.emplace(*terminal, HelpDirectoriesDefault(), isatty(STDIN_FILENO) != 0);

@@ -1,4 +1,7 @@
 // The engine-wide state and the saved expanded-memory mapping.
+//
+// Invariant: a mapping is saved at most once per operation (mappingSaved)
+// and restored exactly once, by the exit step or at the end of a rollback.
 #include "engine/engine_state.h"
 
 EngineState& Engine() {
@@ -6,9 +9,10 @@ EngineState& Engine() {
     return state;
 }
 
+// Never destroyed: the program-end handler may still need it at exit.
 ExpandedStoreLink& ExpandedLink() {
-    static ExpandedStoreLink link;
-    return link;
+    static auto* link = new ExpandedStoreLink;
+    return *link;
 }
 
 void ExpandedMappingSaveOnce() {

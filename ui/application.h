@@ -69,6 +69,7 @@ class Application : public Group {
     // to run Idle, for work that must not wait for a key (signals noticed by
     // a flag).
     void IdleIntervalSet(int ms) { idleIntervalMs_ = ms; }
+    int IdleInterval() const { return idleIntervalMs_; }
 
     // Quit (asking every window), Alt+digit window selection, Ctrl+L repaint.
     void HandleEvent(Event& ev) override;

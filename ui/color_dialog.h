@@ -125,7 +125,7 @@ class ColorDialog : public Dialog {
 };
 
 // Runs a colour dialog modally in `owner` on a copy of `palette`; the copy
-// is written back unless the dialog is cancelled. True when it was.
+// is written back unless the dialog is cancelled. False when it was.
 bool PaletteEdit(Group& owner, AppPalette& palette, std::vector<ColorGroup> groups,
                  bool monochrome);
 

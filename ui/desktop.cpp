@@ -1,6 +1,8 @@
 // The desktop and the window switching it owns.
 #include "ui/desktop.h"
 
+#include <algorithm>
+
 #include "ui/application.h"
 #include "ui/window.h"
 
@@ -67,6 +69,18 @@ void Desktop::WindowCommandsUpdate() {
         app->CommandsEnable(windowCommands);
     else if (!any && app->CommandIsEnabled(cmWindowNext))
         app->CommandsDisable(windowCommands);
+}
+
+void Desktop::BoundsChange(const Rect& bounds) {
+    Group::BoundsChange(bounds);
+    const Point s = Size();
+    for (Window* w : Windows()) {
+        const Rect r = w->Bounds();
+        int dx = 0, dy = 0;
+        if (r.a.y > s.y - 1) dy = std::max(0, s.y - r.Height()) - r.a.y;
+        if (r.a.x > s.x - 2) dx = std::max(0, s.x - r.Width()) - r.a.x;
+        if (dx || dy) w->MoveTo(r.a.x + dx, r.a.y + dy);
+    }
 }
 
 void Desktop::HandleEvent(Event& ev) {

@@ -19,6 +19,9 @@ class Desktop : public Group {
 
     void Draw(DrawContext& dc) override;
     void HandleEvent(Event& ev) override;
+    // After the desktop shrinks, windows outside it move back in far enough
+    // to show their top row.
+    void BoundsChange(const Rect& bounds) override;
 
     // The windows on the desktop, front first.
     std::vector<Window*> Windows() const;

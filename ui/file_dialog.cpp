@@ -215,7 +215,7 @@ FileDialog::FileDialog(std::string wildcard, std::string title, std::string inpu
 
     nameLine_ = Insert(std::make_unique<InputLine>(Rect(3, 3, 31, 4), nameLength));
     nameLine_->TextSet(ToShown(wildcard_));
-    Insert(std::make_unique<HistoryButton>(Rect(31, 3, 34, 4), nameLine_, historyId));
+    history_ = Insert(std::make_unique<HistoryButton>(Rect(31, 3, 34, 4), nameLine_, historyId));
     Insert(std::make_unique<Label>(Rect(2, 2, 3 + std::max(4, MarkedTextWidth(inputLabel) + 1), 3),
                                    inputLabel, nameLine_));
 
@@ -297,6 +297,9 @@ bool FileDialog::NameAccept() {
     if (dot == std::string::npos || dot == 0) name += WildcardExtension(wildcard_);
     std::string full = (fs::path(dir) / name).string();
     fileName_ = PathCaseResolve(full);
+    // Enter without an OK button and a double click in the list end the
+    // dialog without a button press, which is when the history records.
+    history_->Record();
     return true;
 }
 

@@ -5,7 +5,8 @@
 // a directory into the name line and pressing Enter (or OK) changes the list;
 // Enter or a double click on a directory enters it, on a file takes it. The
 // result is the full path name of the file; a name typed without an
-// extension gets the wildcard's extension.
+// extension gets the wildcard's extension. The name taken goes into the name
+// line's history list, however it was taken.
 //
 // Names are shown and typed in code page 437; the result is the name as the
 // system knows it (UTF-8). Entries whose names code page 437 cannot show are
@@ -23,6 +24,7 @@
 namespace ui {
 
 class InputLine;
+class HistoryButton;
 class FileInfoPane;
 
 inline constexpr uint8_t fileDialogOk = 0x01;
@@ -94,6 +96,7 @@ class FileDialog : public Dialog {
     std::string wildcard_;
     std::string fileName_;
     InputLine* nameLine_ = nullptr;
+    HistoryButton* history_ = nullptr;
     FileList* list_ = nullptr;
     FileInfoPane* info_ = nullptr;
     bool hasDefault_ = false;

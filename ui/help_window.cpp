@@ -244,7 +244,11 @@ HelpWindow::HelpWindow(const Rect& bounds, std::unique_ptr<HelpFile> file, uint1
     viewer_ = Insert(std::make_unique<HelpViewer>(Extent().Grown(-1, -1), h, v, *file_, context));
 }
 
-HelpWindow::~HelpWindow() = default;
+HelpWindow::~HelpWindow() {
+    // The viewer reads the help file: it goes first, the file after it.
+    ChildrenDestroy();
+    viewer_ = nullptr;
+}
 
 PaletteSpan HelpWindow::PaletteGet() const {
     return helpWindowPalette;

@@ -12,6 +12,9 @@ constexpr uint8_t scrollBarPalette[] = {4, 5, 5};
 constexpr ScrollBar::Chars verticalChars{0x1E, 0x1F, 0xB1, 0xFE};
 constexpr ScrollBar::Chars horizontalChars{0x11, 0x10, 0xB1, 0xFE};
 constexpr int wheelLines = 3;
+// A held arrow or page area: the first repeat, then the next ones.
+constexpr int repeatDelayMs = 300;
+constexpr int repeatIntervalMs = 60;
 
 }  // namespace
 
@@ -209,8 +212,12 @@ void ScrollBar::HandleEvent(Event& ev) {
                 step(part);
                 Event track = ev;
                 // Holding the button on an arrow or a page area repeats the
-                // step with every movement while the mouse stays on that part.
-                while (MouseTrack(track)) {
+                // step, after a pause and then steadily, even while the mouse
+                // is held still, as long as it stays on that part (a page
+                // area stops where the thumb reaches the mouse).
+                int interval = repeatDelayMs;
+                while (MouseTrackRepeat(track, interval)) {
+                    interval = repeatIntervalMs;
                     if (PartAt(Position(ToLocal(track.mouse.where))) == part) step(part);
                 }
             }

@@ -1,11 +1,12 @@
 // Scroll bars: vertical (one column wide) or horizontal (one row high), with
 // an arrow at each end, the page areas and the thumb. A bar holds a value
 // within a range; clicks on the arrows move it by the arrow step, clicks on a
-// page area by the page step, the thumb can be dragged, and the mouse wheel
-// moves it by three arrow steps. When asked to, the bar also takes the
-// scrolling keys that the focused view leaves (post-process): a vertical bar
-// Up, Down, PgUp, PgDn, Ctrl+PgUp and Ctrl+PgDn; a horizontal bar Left,
-// Right, Ctrl+Left, Ctrl+Right (page), Home and End.
+// page area by the page step (both repeat while the button is held there),
+// the thumb can be dragged, and the mouse wheel moves it by three arrow
+// steps. When asked to, the bar also takes the scrolling keys that the
+// focused view leaves (post-process): a vertical bar Up, Down, PgUp, PgDn,
+// Ctrl+PgUp and Ctrl+PgDn; a horizontal bar Left, Right, Ctrl+Left,
+// Ctrl+Right (page), Home and End.
 //
 // Every change of the value is broadcast to the bar's owner as
 // cmScrollBarChanged with the bar as info, so that the view it scrolls

@@ -156,6 +156,37 @@ bool View::MouseTrack(Event& ev) {
     }
 }
 
+bool View::MouseTrackRepeat(Event& ev, int intervalMs) {
+    Application* app = ApplicationGet();
+    if (!app) return false;
+    Application::LoopScope scope(*app);
+    struct Interval {
+        Application& app;
+        int saved;
+        ~Interval() { app.IdleIntervalSet(saved); }
+    } interval{*app, app->IdleInterval()};
+    app->IdleIntervalSet(intervalMs);
+    const Event last = ev;
+    for (;;) {
+        app->EventGet(ev);
+        switch (ev.kind) {
+            case EventKind::nothing:
+                // No input for a while: the button is still down.
+                ev = last;
+                ev.kind = EventKind::mouseDrag;
+                return true;
+            case EventKind::mouseRelease:
+                return false;
+            case EventKind::mouseDrag:
+                return true;
+            case EventKind::mouseMove:
+                return false;
+            default:
+                break;
+        }
+    }
+}
+
 void View::EventPut(const Event& ev) {
     if (Application* app = ApplicationGet()) app->EventPut(ev);
 }

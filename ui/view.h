@@ -125,6 +125,10 @@ class View {
     // leaves in ev; false when it is the release (or the mouse left no
     // button held).
     bool MouseTrack(Event& ev);
+    // The same, but while the button stays down without moving, a repeat
+    // comes every intervalMs as a drag at the last place (a held scroll
+    // arrow goes on scrolling).
+    bool MouseTrackRepeat(Event& ev, int intervalMs);
     // Put an event into the application's queue (the next one fetched).
     void EventPut(const Event& ev);
 

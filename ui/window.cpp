@@ -66,8 +66,11 @@ void Window::Zoom() {
     const Rect full = Owner()->Extent();
     if (Bounds() != full) {
         zoomRect_ = Bounds();
+        zoomGrow_ = growMode;
+        growMode = growRight | growBottom;  // a zoomed window follows its owner's size
         BoundsChange(full);
     } else if (!zoomRect_.Empty()) {
+        growMode = zoomGrow_;
         BoundsChange(zoomRect_);
     }
 }

@@ -56,6 +56,7 @@ class Window : public Group {
 
   private:
     Rect zoomRect_;
+    uint8_t zoomGrow_ = 0;
 };
 
 }  // namespace ui

@@ -26,9 +26,10 @@ constexpr uint32_t maxDataPages = 2048;
 constexpr uint32_t maxRuns = 16383;
 constexpr int dataHandles = 8;
 constexpr uint32_t twoPageBit = 0x80000000u;
-// Measured: with the emulated manager every bank switch is a system call, so
-// a cache of 300 pages in the store is slower than 8 heap pages on every
-// workload (walks and lookups 6 to 10 times); the store is off by default.
+// Measured (bench/README.md): with the emulated manager every bank switch is
+// a system call, so a cache of 300 pages in the store is slower than 8 heap
+// pages on every workload (a walk 14 times, lookups 8 times, a bulk load 5
+// times); the store is off by default.
 constexpr bool expandedMemoryByDefault = false;
 
 // Which data page each physical page shows (-1: none known), and when each

@@ -16,6 +16,15 @@
 
 namespace {
 
+// Repeats a call that an arriving signal interrupted.
+template <typename Call>
+int Repeated(Call call) {
+    int rc;
+    do rc = call();
+    while (rc < 0 && errno == EINTR);
+    return rc;
+}
+
 int RenameNoReplacePosix(const char* from, const char* to) {
     if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return -1;
@@ -72,9 +81,14 @@ FileServices FileServicesPosix() {
         if (::fstat(fd, &info) != 0) return -1;
         return info.st_size;
     };
-    s.truncate = [](int fd, off_t length) { return ::ftruncate(fd, length); };
-    s.fsync = [](int fd) { return ::fsync(fd); };
-    s.fdatasync = [](int fd) { return ::fdatasync(fd); };
+    // The termination signals are caught without restarting calls, so every
+    // call that may be interrupted is repeated (close never is: Linux has
+    // released the descriptor by then).
+    s.truncate = [](int fd, off_t length) {
+        return Repeated([&] { return ::ftruncate(fd, length); });
+    };
+    s.fsync = [](int fd) { return Repeated([&] { return ::fsync(fd); }); };
+    s.fdatasync = [](int fd) { return Repeated([&] { return ::fdatasync(fd); }); };
     s.unlink = [](const char* path) { return ::unlink(path); };
     s.renameNoReplace = RenameNoReplacePosix;
     s.stat = [](const char* path, struct stat* info) { return ::stat(path, info); };
@@ -84,9 +98,11 @@ FileServices FileServicesPosix() {
     return s;
 }
 
+// Never destroyed, so that the program-end handler can still close files at
+// exit, whenever the table first came into use.
 FileServices& FileServicesActive() {
-    static FileServices active = FileServicesPosix();
-    return active;
+    static auto* active = new FileServices(FileServicesPosix());
+    return *active;
 }
 
 FileServicesScope::FileServicesScope(FileServices services)

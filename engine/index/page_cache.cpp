@@ -200,11 +200,14 @@ bool PageCacheCreate(std::int32_t reserveBytes, bool minimumHeapPages,
 }
 
 void PageCacheRelease() {
+    // A store already stopped has given all its memory back with its handles.
+    const bool storeUp = cache.expandedCount > 0 && EmsStoreAvailable();
     for (auto& n : cache.nodes) {
-        if (n->inExpanded)
-            EmsBlockFree(n->block, kPageBufferSize);
-        else
+        if (n->inExpanded) {
+            if (storeUp) EmsBlockFree(n->block, kPageBufferSize);
+        } else {
             heap::Give(kPageBufferSize);
+        }
         heap::Give(kNodeSize);
     }
     cache.nodes.clear();

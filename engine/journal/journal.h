@@ -52,6 +52,8 @@ void JournalTruncate(DbTable& table);
 // True when the journal file is exactly 1 byte long (checked at open).
 bool JournalIsClean(DbTable& table);
 
-// Replays the journal and truncates it. Fails with 10180 when the journal is
-// damaged or the replay fails; the journal is then left as it is.
+// Replays the journal and truncates it. Every entry is read and checked
+// before the first is replayed, so a damaged journal (10180, or 10190 for a
+// slot or page out of range) changes no file; a replay that fails on the way
+// fails with 10180. The journal is then left as it is for a later attempt.
 void JournalRollBack(DbTable& table);

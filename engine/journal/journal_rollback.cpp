@@ -1,7 +1,9 @@
 // Rolling a table back from its journal.
 //
-// Protocol: the table's cache buffers are dropped unwritten; the filler byte
-// is rewritten; every entry on disk is replayed in order, then the entries
+// Protocol: the table's cache buffers are dropped unwritten; a first pass
+// reads every entry and checks it without writing anything (so a damaged
+// journal leaves every file as it was); then the filler byte is rewritten
+// and every entry on disk is replayed in order, then the entries
 // not yet written (still in memory). A header entry with a successor first
 // writes the successor back into the slot its image names as the head. The
 // first header entry of a file then becomes the file's descriptor and is
@@ -76,7 +78,9 @@ class EntrySource {
 
 enum class Replay { next, end, damaged, failed };
 
-Replay PageEntry(DbTable& table, EntrySource& src, int count) {
+// With `dry`, an entry is read and checked and the descriptors change as the
+// replay would change them, but nothing is written.
+Replay PageEntry(DbTable& table, EntrySource& src, int count, bool dry) {
     std::uint8_t keyBytes[2];
     if (!src.Read(keyBytes, 2)) return src.failed() ? Replay::failed : Replay::end;
     int key = GetU16(keyBytes);
@@ -93,11 +97,12 @@ Replay PageEntry(DbTable& table, EntrySource& src, int count) {
         StatusFail(DbCode::tableDamaged);
         return Replay::failed;
     }
+    if (dry) return Replay::next;
     FileWriteAt(table.indexFile, SlotOffset(table, key, pageNumber), used, page);
     return DbStatus.ok ? Replay::next : Replay::failed;
 }
 
-Replay HeaderEntry(DbTable& table, EntrySource& src, std::vector<bool>& seen) {
+Replay HeaderEntry(DbTable& table, EntrySource& src, std::vector<bool>& seen, bool dry) {
     std::uint8_t rest[kHeaderEntrySize - 2];
     if (!src.Read(rest, sizeof rest)) return src.failed() ? Replay::failed : Replay::end;
     int file = GetU16(rest);
@@ -112,13 +117,11 @@ Replay HeaderEntry(DbTable& table, EntrySource& src, std::vector<bool>& seen) {
         DataHeaderDecode(image, restored, keyCount, inUse);
     else
         KeyHeaderDecode(image, restored);
-    bool sound =
-        restored.slotLength == d.slotLength && keyCount == table.keyCount &&
-        restored.highestSlot >= 0 && restored.highestSlot <= d.highestSlot &&
-        restored.freeCount >= 0 && restored.freeCount <= restored.highestSlot &&
-        (restored.freeHead == -1 ||
-         (restored.freeHead >= 1 && restored.freeHead <= restored.highestSlot)) &&
-        (file == 0 || (restored.rootPage >= 0 && restored.rootPage <= restored.highestSlot));
+    bool sound = restored.slotLength == d.slotLength && keyCount == table.keyCount &&
+                 restored.highestSlot <= d.highestSlot &&
+                 HeaderCountersSound(restored, file != 0) &&
+                 (restored.freeHead == -1 ||
+                  (restored.freeHead >= 1 && restored.freeHead <= restored.highestSlot));
     if (!sound) {
         StatusFail(DbCode::tableDamaged);
         return Replay::failed;
@@ -130,8 +133,13 @@ Replay HeaderEntry(DbTable& table, EntrySource& src, std::vector<bool>& seen) {
         }
         const KeyDescriptor kept = d;
         d.freeHead = successor;
-        SlotFree(table, restored.freeHead, file);
-        if (!DbStatus.ok) return Replay::failed;
+        if (dry) {
+            d.freeHead = restored.freeHead;
+            d.freeCount += 1;
+        } else {
+            SlotFree(table, restored.freeHead, file);
+            if (!DbStatus.ok) return Replay::failed;
+        }
         if (seen[file]) {
             d = kept;
             return Replay::next;
@@ -146,6 +154,7 @@ Replay HeaderEntry(DbTable& table, EntrySource& src, std::vector<bool>& seen) {
     d.highestSlot = restored.highestSlot;
     d.rootPage = restored.rootPage;
     d.duplicatesAllowed = restored.duplicatesAllowed;
+    if (dry) return Replay::next;
     if (file == 0)
         DataHeaderWrite(table);
     else
@@ -156,7 +165,8 @@ Replay HeaderEntry(DbTable& table, EntrySource& src, std::vector<bool>& seen) {
 }
 
 // Replays every entry; true when the end of the entries was reached.
-bool ReplayAll(DbTable& table, bool& damagedTable) {
+bool ReplayAll(DbTable& table, bool& damagedTable, bool dry) {
+    FileSeek(table.journalFile, 1);
     EntrySource src(table.journalFile, table.journalPending);
     std::vector<bool> seen(table.keyCount + 1, false);
     for (;;) {
@@ -169,9 +179,9 @@ bool ReplayAll(DbTable& table, bool& damagedTable) {
         int tag = GetU16(tagBytes);
         Replay r;
         if (tag >= 1 && tag <= index_page::kMaxItems)
-            r = PageEntry(table, src, tag);
+            r = PageEntry(table, src, tag, dry);
         else if (tag == kHeaderEntryTag)
-            r = HeaderEntry(table, src, seen);
+            r = HeaderEntry(table, src, seen, dry);
         else
             r = Replay::damaged;
         if (r == Replay::next) continue;
@@ -192,10 +202,13 @@ void JournalRollBack(DbTable& table) {
     DropTablePages(table);
     for (KeyDescriptor& d : table.descriptors) d.searchPath = SearchPath{};
 
-    const std::uint8_t filler = 0;
-    FileWriteAt(table.journalFile, 0, 1, &filler);
     bool damagedTable = false;
-    bool replayed = DbStatus.ok && ReplayAll(table, damagedTable);
+    const std::vector<KeyDescriptor> descriptors = table.descriptors;
+    bool sound = ReplayAll(table, damagedTable, true);
+    table.descriptors = descriptors;
+    const std::uint8_t filler = 0;
+    if (sound) FileWriteAt(table.journalFile, 0, 1, &filler);
+    bool replayed = sound && DbStatus.ok && ReplayAll(table, damagedTable, false);
     if (replayed) {
         if (table.keyCount > 0) FileCommit(table.indexFile);
         if (DbStatus.ok) FileCommit(table.dataFile);

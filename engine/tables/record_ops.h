@@ -2,7 +2,10 @@
 // L stored in slot n at offset n * L of the data file.
 //
 // Every operation takes the size of the caller's buffer and refuses (10190) a
-// table whose record length exceeds it.
+// table whose record length exceeds it. On a journaled table RecordAdd and
+// RecordDelete either complete, with a journal of 1 byte, or roll back
+// (10001, 10002); a failure after the commit point (its truncation) leaves
+// the change in place and the journal to be settled before the next change.
 #pragma once
 
 #include <cstdint>

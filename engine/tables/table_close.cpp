@@ -33,9 +33,11 @@ bool WritePending(DbTable& table, bool release) {
 
 }  // namespace
 
+// Never destroyed: the program-end handler, installed before the list first
+// exists, still closes the tables in it at exit.
 std::vector<std::unique_ptr<DbTable>>& OpenTableList() {
-    static std::vector<std::unique_ptr<DbTable>> list;
-    return list;
+    static auto* list = new std::vector<std::unique_ptr<DbTable>>;
+    return *list;
 }
 
 bool TableIsOpen(const DbTable* table) {

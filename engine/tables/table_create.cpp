@@ -1,7 +1,8 @@
 // TableCreate: the files of a new, empty table.
 //
 // Protocol: every argument is checked before any file is touched, so an
-// invalid call never destroys an existing table. Then the old files are
+// invalid call never destroys an existing table, and a table that a program
+// holds open (its data file locked) is never replaced (9905). Then the old files are
 // deleted, the data file gets slot 0 (zeros, then the header) and the index
 // file row 0 (zeros, then every key header); both are committed before they
 // are closed. A failure removes every file created so far.
@@ -35,6 +36,27 @@ void DeleteQuietly(const std::string& name) {
     FileInit(f, name);
     if (FileExists(name)) FileDelete(f);
     StatusReset();
+}
+
+// True (and 9905, or the failure of the lock itself) when a program holds
+// the existing data file locked; true as well when the drive cannot even be
+// asked (10110). A data file that cannot be opened is no table in use: it is
+// deleted like the rest.
+bool HeldOpen(const std::string& dataName) {
+    bool exists = FileExists(dataName);
+    if (!DbStatus.ok) return true;
+    if (!exists) return false;
+    DbFile file;
+    FileInit(file, dataName);
+    FileOpen(file);
+    if (!DbStatus.ok) {
+        StatusReset();
+        return false;
+    }
+    bool free = FileLock(file);
+    if (free) FileUnlock(file);
+    FileAbandon(file);
+    return !free;
 }
 
 bool BuildDataFile(DbTable& table) {
@@ -86,6 +108,7 @@ void TableCreate(std::string_view name, std::int32_t recordLength, std::uint16_t
     TableNames names = TableNamesSplit(name);
     std::string dataName = TableFileName(names.dataBase, kDataExtension);
     std::string indexName = TableFileName(names.indexBase, kIndexExtension);
+    if (HeldOpen(dataName)) return;
     DeleteQuietly(indexName);
     DeleteQuietly(TableFileName(names.dataBase, kJournalExtension));
     DeleteQuietly(dataName);

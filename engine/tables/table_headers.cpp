@@ -93,3 +93,8 @@ bool TableMarkInUse(DbTable& table) {
     table.inUseMarked = true;
     return true;
 }
+
+bool HeaderCountersSound(const KeyDescriptor& d, bool isKey) {
+    if (d.highestSlot < 0 || d.freeCount < 0 || d.freeCount > d.highestSlot) return false;
+    return !isKey || (d.rootPage >= 0 && d.rootPage <= d.highestSlot && d.entryCount >= 0);
+}

@@ -28,6 +28,13 @@ KeyHeaderBytes KeyHeaderEncode(const KeyDescriptor& key);
 // Fills the header fields of a key descriptor (not key length or column).
 void KeyHeaderDecode(const std::uint8_t* bytes, KeyDescriptor& key);
 
+// Whether the counters of a decoded header can be used: highest slot and free
+// count not negative, the free count within the slots; for a key also the
+// root within its pages and a number of entries not negative. Checked at open
+// and before a journal's header image is replayed, so that a replay never
+// writes a header that the next open would refuse.
+bool HeaderCountersSound(const KeyDescriptor& d, bool isKey);
+
 // The before-image of a section's header as the journal stores it.
 HeaderImage HeaderImageTake(const DbTable& table, int file);
 

@@ -1,4 +1,11 @@
 // Creating, opening, closing and flushing tables, and the list of open tables.
+//
+// Invariants: a table is in OpenTableList exactly from a successful TableOpen
+// to its TableClose, and its data file is locked for that time. A failed
+// create leaves no file of the table; a failed open leaves nothing open and
+// deletes a journal it created. A table without journal is marked in use on
+// disk from its first change until a flush or close has made everything it
+// guards durable; a journaled table has nothing pending between operations.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +18,8 @@
 
 // Creates the files of a new, empty table and leaves them closed. An existing
 // table of that name is replaced, but only once every argument has been
-// checked. keyDescriptions must hold at least keyCount entries.
+// checked, and never while a program holds it open (9905). keyDescriptions
+// must hold at least keyCount entries.
 void TableCreate(std::string_view name, std::int32_t recordLength, std::uint16_t keyCount,
                  std::span<const KeyDescription> keyDescriptions);
 

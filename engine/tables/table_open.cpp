@@ -20,10 +20,6 @@
 namespace {
 
 // The free-chain head is checked where it is followed (10170), not here.
-bool CountersSound(const KeyDescriptor& d) {
-    return d.highestSlot >= 0 && d.freeCount >= 0 && d.freeCount <= d.highestSlot;
-}
-
 // Opens the data and index files and loads the descriptors into `table`.
 bool LoadTable(DbTable& table, const TableNames& names) {
     if (heap::LargestBlock() < heap::Rounded(sizeof(DbTable))) {
@@ -47,7 +43,7 @@ bool LoadTable(DbTable& table, const TableNames& names) {
         StatusFail(DbCode::headerTooManyKeys);
         return false;
     }
-    if (data.slotLength < kMinRecordLength || !CountersSound(data)) {
+    if (data.slotLength < kMinRecordLength || !HeaderCountersSound(data, false)) {
         StatusFail(DbCode::tableDamaged);
         return false;
     }
@@ -91,8 +87,7 @@ bool LoadTable(DbTable& table, const TableNames& names) {
             StatusFail(DbCode::pageKeyLengthBad);
             return false;
         }
-        if (!CountersSound(key) || key.rootPage < 0 || key.rootPage > key.highestSlot ||
-            key.entryCount < 0) {
+        if (!HeaderCountersSound(key, true)) {
             StatusFail(DbCode::tableDamaged);
             return false;
         }

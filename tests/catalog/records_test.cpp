@@ -120,6 +120,13 @@ TEST(StringHelpers, MoveLeadingArticle) {
     for (const auto& c : cases) EXPECT_EQ(MoveLeadingArticle(c.in, c.capacity), c.out) << c.in;
 }
 
+TEST(StringHelpers, MoveLeadingArticleAgainMovesASecondArticle) {
+    // A text that begins with the article twice changes on every pass.
+    std::string once = MoveLeadingArticle("The The Band", 50);
+    EXPECT_EQ(once, "The Band, The");
+    EXPECT_EQ(MoveLeadingArticle(once, 50), "Band, The, The");
+}
+
 TEST(CatalogKeys, SongKeys) {
     SongRecord abc = Song("abc", "", "x");
     EXPECT_EQ(SongKey(abc, 1), "ABC" + std::string(47, ' ') + "X" + std::string(49, ' '));

@@ -27,6 +27,10 @@ std::string BinPath(const std::string& name) {
     return BinDir() + "/" + name;
 }
 
+// Waits for what must appear are generous: under a full parallel test run on
+// a small machine the sanitized program may take seconds to answer.
+constexpr int shownMs = 30000;
+
 class HelpEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -37,7 +41,7 @@ class HelpEndToEnd : public ::testing::Test {
     void TearDown() override {
         if (session && session->Started() && !session->Ended()) {
             session->Keys({"F10"});
-            session->WaitEnded();
+            session->WaitEnded(shownMs);
         }
         session.reset();
         fs::remove_all(dir_);
@@ -62,7 +66,7 @@ class HelpEndToEnd : public ::testing::Test {
         session = std::make_unique<e2e::TmuxSession>(
             std::vector<std::string>{BinPath("cadenzo-help-preview"), "-c", "23"}, options);
         ASSERT_TRUE(session->Started());
-        ASSERT_TRUE(session->WaitFor("F10 Exit")) << session->ScreenText();
+        ASSERT_TRUE(session->WaitFor("F10 Exit", shownMs)) << session->ScreenText();
     }
     fs::path dir_;
     std::unique_ptr<e2e::TmuxSession> session;
@@ -73,19 +77,19 @@ TEST_F(HelpEndToEnd, F1ShowsTheTopicAndKeywordsLeadOn) {
     Start();
     auto& s = *session;
     s.Keys({"F1"});
-    ASSERT_TRUE(s.WaitFor("Song Entry")) << s.ScreenText();
-    ASSERT_TRUE(s.WaitFor("Type the name of a song")) << s.ScreenText();
-    EXPECT_TRUE(s.WaitFor(" Help "));
-    EXPECT_TRUE(s.WaitFor(" F2   Song Entry"));  // a verbatim line
-    s.Keys({"Tab", "Enter"});                    // the second keyword: Album Entry
-    ASSERT_TRUE(s.WaitFor("Albums and their tracks.")) << s.ScreenText();
+    ASSERT_TRUE(s.WaitFor("Song Entry", shownMs)) << s.ScreenText();
+    ASSERT_TRUE(s.WaitFor("Type the name of a song", shownMs)) << s.ScreenText();
+    EXPECT_TRUE(s.WaitFor(" Help ", shownMs));
+    EXPECT_TRUE(s.WaitFor(" F2   Song Entry", shownMs));  // a verbatim line
+    s.Keys({"Tab", "Enter"});                             // the second keyword: Album Entry
+    ASSERT_TRUE(s.WaitFor("Albums and their tracks.", shownMs)) << s.ScreenText();
     s.Keys({"Escape"});
-    ASSERT_TRUE(s.WaitGone("Albums and their tracks.")) << s.ScreenText();
+    ASSERT_TRUE(s.WaitGone("Albums and their tracks.", shownMs)) << s.ScreenText();
 
     s.Keys({"F1"});
-    ASSERT_TRUE(s.WaitFor("Type the name of a song")) << s.ScreenText();
+    ASSERT_TRUE(s.WaitFor("Type the name of a song", shownMs)) << s.ScreenText();
     s.Keys({"Enter"});  // the first keyword: Find Song
-    ASSERT_TRUE(s.WaitFor("Back to Song Entry.")) << s.ScreenText();
+    ASSERT_TRUE(s.WaitFor("Back to Song Entry.", shownMs)) << s.ScreenText();
     // A click on the keyword leads back.
     const std::vector<std::string> rows = s.Screen();
     int x = -1, y = -1;
@@ -101,12 +105,16 @@ TEST_F(HelpEndToEnd, F1ShowsTheTopicAndKeywordsLeadOn) {
         }
     }
     ASSERT_GE(y, 0);
-    s.Click(x, y);
-    ASSERT_TRUE(s.WaitFor("Type the name of a song")) << s.ScreenText();
+    // The keyword is followed on the press. The release is sent once the
+    // press has been answered: a press and release that reach the program
+    // together come out of ncurses as one merged click report.
+    s.MousePress(x, y);
+    ASSERT_TRUE(s.WaitFor("Type the name of a song", shownMs)) << s.ScreenText();
+    s.MouseRelease(x, y);
     s.Keys({"Escape"});
-    ASSERT_TRUE(s.WaitGone("Type the name of a song"));
+    ASSERT_TRUE(s.WaitGone("Type the name of a song", shownMs));
     s.Keys({"F10"});
-    ASSERT_TRUE(s.WaitEnded());
+    ASSERT_TRUE(s.WaitEnded(shownMs));
     EXPECT_EQ(s.ExitStatus(), 0);
 }
 
@@ -114,9 +122,9 @@ TEST_F(HelpEndToEnd, AMissingHelpFileIsReported) {
     Start();
     auto& s = *session;
     s.Keys({"F1"});
-    ASSERT_TRUE(s.WaitFor("Error Opening Help File")) << s.ScreenText();
+    ASSERT_TRUE(s.WaitFor("Error Opening Help File", shownMs)) << s.ScreenText();
     s.Keys({"Enter"});
-    ASSERT_TRUE(s.WaitGone("Error Opening Help File")) << s.ScreenText();
+    ASSERT_TRUE(s.WaitGone("Error Opening Help File", shownMs)) << s.ScreenText();
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "tests/e2e/support/tmux_session.h"
 
@@ -26,6 +28,21 @@ std::string PreviewPath() {
     return BinDir() + "/cadenzo-help-preview";
 }
 
+// Waits for what must appear are generous: under a full parallel test run on
+// a small machine the sanitized program may take seconds to answer.
+constexpr int shownMs = 30000;
+
+// Waits until the whole screen reads `expected`: a redraw reaches the
+// terminal in pieces, so one capture may catch it half done.
+bool ScreenBecomes(const e2e::TmuxSession& s, const std::string& expected) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(shownMs);
+    while (s.ScreenText() != expected) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
 class ShellEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -40,13 +57,13 @@ class ShellEndToEnd : public ::testing::Test {
         session =
             std::make_unique<e2e::TmuxSession>(std::vector<std::string>{PreviewPath()}, options);
         ASSERT_TRUE(session->Started());
-        ASSERT_TRUE(session->WaitFor("F10 Exit")) << session->ScreenText();
-        ASSERT_TRUE(session->WaitFor("Help Preview"));
+        ASSERT_TRUE(session->WaitFor("F10 Exit", shownMs)) << session->ScreenText();
+        ASSERT_TRUE(session->WaitFor("Help Preview", shownMs));
     }
     void TearDown() override {
         if (session && session->Started() && !session->Ended()) {
             session->Keys({"F10"});
-            session->WaitEnded();
+            session->WaitEnded(shownMs);
         }
         session.reset();
         fs::remove_all(dir_);
@@ -60,21 +77,21 @@ TEST_F(ShellEndToEnd, TheProgramIsSuspendedAndRestoredWithItsScreen) {
     auto& s = *session;
     const std::string before = s.ScreenText();
     s.Keys({"M-s"});
-    ASSERT_TRUE(s.WaitFor("Type EXIT to return")) << s.ScreenText();
+    ASSERT_TRUE(s.WaitFor("Type EXIT to return", shownMs)) << s.ScreenText();
     // The shell's prompt follows the message on the same line.
-    ASSERT_TRUE(s.WaitFor("help preview.cdz-prompt>")) << s.ScreenText();
+    ASSERT_TRUE(s.WaitFor("help preview.cdz-prompt>", shownMs)) << s.ScreenText();
     EXPECT_FALSE(s.WaitFor("Help Preview", 200));
     s.Type("echo marker-$((6*7))");
     s.Keys({"Enter"});
-    ASSERT_TRUE(s.WaitFor("marker-42")) << s.ScreenText();
+    ASSERT_TRUE(s.WaitFor("marker-42", shownMs)) << s.ScreenText();
     s.Type("exit");
     s.Keys({"Enter"});
-    ASSERT_TRUE(s.WaitFor("Help Preview")) << s.ScreenText();
-    ASSERT_TRUE(s.WaitGone("marker-42")) << s.ScreenText();
-    EXPECT_EQ(s.ScreenText(), before);
+    ASSERT_TRUE(s.WaitFor("Help Preview", shownMs)) << s.ScreenText();
+    ASSERT_TRUE(s.WaitGone("marker-42", shownMs)) << s.ScreenText();
+    EXPECT_TRUE(ScreenBecomes(s, before)) << s.ScreenText() << "\nexpected:\n" << before;
     // Still answering the keyboard.
     s.Keys({"F10"});
-    ASSERT_TRUE(s.WaitEnded());
+    ASSERT_TRUE(s.WaitEnded(shownMs));
     EXPECT_EQ(s.ExitStatus(), 0);
 }
 
@@ -84,10 +101,10 @@ TEST_F(ShellEndToEnd, AShellThatCannotStartReturnsAtOnce) {
     const std::string before = s.ScreenText();
     s.Keys({"M-s"});
     s.Keys({"F1"});  // answered only once the program is back
-    ASSERT_TRUE(s.WaitFor("Error Opening Help File")) << s.ScreenText();
+    ASSERT_TRUE(s.WaitFor("Error Opening Help File", shownMs)) << s.ScreenText();
     s.Keys({"Enter"});
-    ASSERT_TRUE(s.WaitGone("Error Opening Help File"));
-    EXPECT_EQ(s.ScreenText(), before);
+    ASSERT_TRUE(s.WaitGone("Error Opening Help File", shownMs));
+    EXPECT_TRUE(ScreenBecomes(s, before)) << s.ScreenText() << "\nexpected:\n" << before;
 }
 
 }  // namespace

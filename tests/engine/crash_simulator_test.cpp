@@ -91,6 +91,27 @@ TEST(CrashSimulatorTest, CreationDeletionAndRenameAreDurableAtOnce) {
     EXPECT_EQ(FileBytes(out / "MOVED"), Bytes("abc"));
 }
 
+// A file that was open before the simulator came is still followed: a table
+// may be opened first and the simulator made for one operation.
+TEST(CrashSimulatorTest, FilesOpenedBeforeItAreFollowed) {
+    TempDir dir;
+    FileBytesWrite(dir / "F", Bytes("old!"));
+    StatusReset();
+    DbFile f;
+    FileInit(f, dir / "F");
+    FileOpen(f);
+    CrashSimulator sim(dir.path());
+    FileWriteAt(f, 0, 2, "ab");
+    FileCommit(f);
+    FileWriteAt(f, 2, 1, "c");
+    ASSERT_TRUE(DbStatus.ok);
+    FileAbandon(f);
+    ASSERT_EQ(sim.Steps(), 3);
+    EXPECT_EQ(sim.Commits(), 1);
+    EXPECT_EQ(sim.Materialize(3, CrashMode::dropAll)["F"], Bytes("abd!"));
+    EXPECT_EQ(sim.Materialize(3, CrashMode::keepAll)["F"], Bytes("abc!"));
+}
+
 TEST(FaultInjectorTest, TheChosenCallFailsAndOnlyThatOne) {
     TempDir dir;
     FileBytesWrite(dir / "F", Bytes("0123456789"));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/index/index_page.h"
+#include "engine/index/page_cache.h"
 #include "engine/journal/journal.h"
 #include "engine/status.h"
 #include "engine/tables/record_ops.h"
@@ -52,6 +53,16 @@ std::vector<std::uint8_t> DataImage(std::int32_t head, std::int32_t count, std::
     Put32(b, 8, highest);
     Put32(b, 12, 157);
     Put32(b, 16, 3);
+    return b;
+}
+
+// A key header image of an empty key of length 50 holding `entries` entries.
+std::vector<std::uint8_t> KeyImage(std::int32_t entries) {
+    std::vector<std::uint8_t> b(26, 0);
+    Put32(b, 0, -1);
+    Put32(b, 12, 3664);
+    b[20] = 1;
+    Put32(b, 22, entries);
     return b;
 }
 
@@ -154,6 +165,8 @@ TEST_F(JournalTest, DamagedJournalsTouchNothing) {
         {HeaderEntry(0, DataImage(-1, 0, 99), -2), DbCode::tableDamaged},  // beyond the file
         {HeaderEntry(0, DataImage(7, 1, 3), -2), DbCode::tableDamaged},
         {bigPage, DbCode::tableDamaged},
+        // A replayed header must be one the next open accepts.
+        {HeaderEntry(2, KeyImage(-1), -2), DbCode::tableDamaged},
     };
     std::vector<std::uint8_t> data = FileBytes(dir / "SONG.DAT");
     std::vector<std::uint8_t> index = FileBytes(dir / "SONG.IX");
@@ -167,6 +180,44 @@ TEST_F(JournalTest, DamagedJournalsTouchNothing) {
         EXPECT_EQ(FileBytes(dir / "SONG.IX"), index);
         EXPECT_EQ(FileBytes(dir / "SONG.DAT").size(), data.size());
     }
+}
+
+// A damaged entry behind sound ones: the sound entries are not replayed
+// either, so the files stay exactly as they were (here the first entry would
+// have given back record 3's slot and changed the data header).
+TEST_F(JournalTest, ADamagedEntryStopsTheRollbackBeforeAnyWrite) {
+    AddRecords(3);
+    Close();
+    std::vector<std::uint8_t> page = {3, 0, 9, 0, 0, 0};  // key 9
+    page.resize(6 + 3 * 59 + 8, 0);
+    struct Case {
+        std::vector<std::uint8_t> entry;
+        std::uint16_t code;
+    } cases[] = {
+        {page, DbCode::journalDamaged},
+        {HeaderEntry(5, DataImage(-1, 0, 0), -2), DbCode::journalDamaged},
+        {{0, 0}, DbCode::journalDamaged},
+        {{0xe9, 0x03}, DbCode::journalDamaged},
+        {HeaderEntry(0, DataImage(-1, 0, 99), -2), DbCode::tableDamaged},
+    };
+    const std::vector<std::uint8_t> data = FileBytes(dir / "SONG.DAT");
+    const std::vector<std::uint8_t> index = FileBytes(dir / "SONG.IX");
+    for (const Case& c : cases) {
+        WriteJournal({HeaderEntry(0, DataImage(-1, 0, 2), -2), c.entry});
+        std::vector<std::uint8_t> journal = FileBytes(dir / "SONG.DIA");
+        journal[0] = 0x5a;  // not even the filler byte is rewritten
+        FileBytesWrite(dir / "SONG.DIA", journal);
+        TableOpen(table, dir / "Song", true);
+        EXPECT_EQ(DbStatus.code, c.code);
+        EXPECT_EQ(FileBytes(dir / "SONG.DAT"), data);
+        EXPECT_EQ(FileBytes(dir / "SONG.IX"), index);
+        EXPECT_EQ(FileBytes(dir / "SONG.DIA"), journal);
+    }
+    // Without the damaged entry the same journal is replayed.
+    WriteJournal({HeaderEntry(0, DataImage(-1, 0, 2), -2)});
+    Open();
+    EXPECT_EQ(RecordCount(table), 2);
+    Close();
 }
 
 TEST_F(JournalTest, APageEntryIsWrittenBackInDiskForm) {
@@ -201,6 +252,62 @@ TEST_F(JournalTest, APageEntryIsWrittenBackInDiskForm) {
     EXPECT_EQ(LeI32(index, at + 2), 0x00010007);
     EXPECT_TRUE(std::equal(entry.begin() + 6, entry.begin() + 6 + 3 * 59, index.begin() + at + 6));
     EXPECT_EQ(LeI32(index, at + 6 + 59), 102);
+}
+
+// The entries the writer appends, byte for byte: a page of key 2 (length 50)
+// with 3 items is 6 + 3 * 59 + 8 = 191 bytes, its items in disk form; a key
+// header entry carries the 26 header bytes as they stand in row 0. The page
+// in the cache keeps its memory form and gets the journaled mark.
+TEST_F(JournalTest, PageAndKeyHeaderEntriesByteForByte) {
+    Open();
+    ASSERT_EQ(SlotAllocate(*table, 2), 1);
+    KeyHeaderWrite(*table, 2);
+    std::vector<std::uint8_t> page;
+    Append16(page, 3);
+    Append32(page, 0x00010007);  // leftmost child
+    for (int i = 1; i <= 3; ++i) {
+        Append32(page, 200 + i);  // record
+        Append32(page, 10 + i);   // child
+        page.push_back(3);
+        for (int c = 0; c < 50; ++c) page.push_back(std::uint8_t(c < 3 ? 'a' + i + c : 0));
+    }
+    ASSERT_EQ(page.size(), 6u + 3 * 59);
+    FileWriteAt(table->indexFile, W + kKey2Column, page.size(), page.data());
+    ASSERT_TRUE(DbStatus.ok);
+
+    std::uint8_t* buffer = FetchPage(table, 1, 2);
+    ASSERT_NE(buffer, nullptr);
+    std::vector<std::uint8_t> memoryForm(buffer, buffer + index_page::kWorkOffset);
+    ASSERT_TRUE(JournalPrepare(*table));
+    EXPECT_FALSE(CacheNodeOf(buffer)->journaled);
+    JournalPage(*table, buffer);
+    EXPECT_TRUE(CacheNodeOf(buffer)->journaled);
+    JournalHeader(*table, 2, HeaderImageTake(*table, 2), kNoSuccessor);
+    ASSERT_TRUE(JournalCommit(*table, true));
+    EXPECT_EQ(std::vector<std::uint8_t>(buffer, buffer + index_page::kWorkOffset), memoryForm);
+
+    std::vector<std::uint8_t> expected = {0};
+    Append16(expected, 3);       // item count, the tag
+    Append16(expected, 2);       // key number
+    Append16(expected, 0x0001);  // high half of the leftmost child
+    expected.insert(expected.end(), page.begin() + 6, page.end());
+    Append32(expected, 1);           // page number
+    Append32(expected, 0x00010007);  // the whole leftmost child
+    ASSERT_EQ(expected.size(), 1u + 191);
+    Append16(expected, 1000);
+    Append16(expected, 2);
+    std::vector<std::uint8_t> index = FileBytes(dir / "SONG.IX");
+    expected.insert(expected.end(), index.begin() + kKey2Column, index.begin() + kKey2Column + 26);
+    Append32(expected, -2);
+    EXPECT_EQ(FileBytes(dir / "SONG.DIA"), expected);
+    EXPECT_EQ(LeI32(expected, 1 + 191 + 4 + 8), 1);  // the image's highest page
+
+    // Replaying them changes nothing and leaves a clean journal.
+    JournalRollBack(*table);
+    ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
+    EXPECT_EQ(FileBytes(dir / "SONG.IX"), index);
+    EXPECT_EQ(FileBytes(dir / "SONG.DIA").size(), 1u);
+    Close();
 }
 
 // One operation takes three pages from key 1's free chain; the rollback must

@@ -3,6 +3,7 @@
 // the files without marking a half-changed table clean.
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,40 @@ TEST_F(ProgramEndTest, ASecondSignalEndsAProgramThatNeverPolls) {
         },
         ::testing::KilledBySignal(SIGTERM), "");
     EXPECT_EQ(FileBytes(dir / "SONG.DAT")[20], 1);  // nothing closed: a rebuild follows
+}
+
+// The program installs the handler before anything else; the engine's own
+// objects (the list of open tables, the service table) come into being later.
+// They must still be there when the handler runs at exit. The child is a
+// fresh run of this binary, so nothing of the engine exists before the
+// handler is installed; a checker registered first runs last and reports
+// what the handler left on disk.
+TEST(ProgramEndFreshTest, TheHandlerOutlivesTheEnginesObjects) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::string directory;
+            TempDir dir;
+            directory = dir.path();
+            std::atexit([] {
+                std::vector<std::uint8_t> data = FileBytes(directory + "/SONG.DAT");
+                bool closed = data.size() == 2 * 157 && data[20] == 0 && LeI32(data, 8) == 1;
+                std::error_code ignored;
+                std::filesystem::remove_all(directory, ignored);
+                std::_Exit(closed ? 0 : 7);
+            });
+            ProgramEndInstall();
+            EngineStart(kMinimumHeapPagesFlag + 20000, 0);
+            TableCreate(directory + "/Song", 157, 3, kSongKeys);
+            DbTable* table = nullptr;
+            TableOpen(table, directory + "/Song", false);
+            std::vector<std::uint8_t> r(157, 0);
+            RecordNumber n = 0;
+            RecordAdd(table, n, r);
+            if (!DbStatus.ok) std::_Exit(3);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

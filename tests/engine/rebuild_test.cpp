@@ -15,6 +15,7 @@
 #include "engine/tables/record_ops.h"
 #include "engine/tables/table_lifecycle.h"
 #include "engine/tables/table_rebuild.h"
+#include "platform/heap/heap_budget.h"
 #include "tests/engine/support/crash_simulator.h"
 #include "tests/engine/support/engine_test_kit.h"
 #include "tests/engine/support/fault_injection.h"
@@ -296,6 +297,38 @@ TEST_F(Rebuild, MessageFileFailureGivesTheErrnoCode) {
     Run();
     ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
     EXPECT_EQ(Contents(), std::vector<Record>{a});
+}
+
+TEST_F(Rebuild, RecordBuffersThatDoNotFitKeepTheSaveFile) {
+    // Records larger than the heap's largest block, which still holds a table.
+    constexpr std::int32_t length = 8000;
+    TableCreate("Big", length, 0, std::vector<KeyDescription>{});
+    ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
+    DbTable* t = nullptr;
+    TableOpen(t, "Big", true);
+    ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
+    for (std::uint8_t fill : {1, 2, 3}) {
+        Record r(length, fill);
+        r[0] = r[1] = r[2] = r[3] = 0;
+        RecordNumber n = 0;
+        RecordAdd(t, n, r);
+        ASSERT_TRUE(DbStatus.ok);
+    }
+    TableClose(t);
+    std::vector<std::uint8_t> original = FileBytes("Big.DAT");
+
+    heap::BudgetSet(1 << 20, 4000);
+    TableRebuild("Big", length, 0, std::vector<KeyDescription>{}, builder);
+    EXPECT_EQ(DbStatus.code, DbCode::rebuildNoHeap);
+    heap::BudgetReset();
+    EXPECT_EQ(FileBytes("Big.SAV"), original);
+    TableOpen(t, "Big", true);
+    EXPECT_EQ(DbStatus.code, DbCode::needsRebuild);
+
+    TableRebuild("Big", length, 0, std::vector<KeyDescription>{}, builder);
+    ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
+    EXPECT_FALSE(FileThere("Big.SAV"));
+    EXPECT_EQ(FileBytes("Big.DAT"), original);
 }
 
 // Every file call of a rebuild made to fail in turn, and a power loss after

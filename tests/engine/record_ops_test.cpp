@@ -175,6 +175,36 @@ TEST_P(RecordTest, SlotsBeyondTwoGigabytesAreRefused) {
     table->descriptors[0].highestSlot = 1;
 }
 
+// The allocator refuses a slot that would end beyond 2^31 - 1 bytes, for
+// records and for index pages (whose new row would lie there), and changes
+// nothing: no counter, no file.
+TEST_P(RecordTest, TheAllocatorStopsAtTwoGigabytes) {
+    struct Case {
+        int file;
+        std::int64_t slotBytes;  // what one more slot takes in the file
+    } cases[] = {{0, 157}, {1, 14092}, {3, 14092}};
+    for (const Case& c : cases) {
+        KeyDescriptor& d = table->descriptors[c.file];
+        const KeyDescriptor saved = d;
+        const std::int32_t savedRows = table->rowCount;
+        const std::int32_t last = std::int32_t(kMaxFileOffset / c.slotBytes);
+        d.highestSlot = last;
+        if (c.file != 0) table->rowCount = last;
+        const auto dataSize = FileBytes(dir / "SONG.DAT").size();
+        const auto indexSize = FileBytes(dir / "SONG.IX").size();
+        StatusReset();
+        EXPECT_EQ(SlotAllocate(*table, c.file), 0);
+        EXPECT_EQ(DbStatus.code, DbCode::writeShort) << c.file;
+        EXPECT_EQ(d.highestSlot, last);
+        EXPECT_EQ(table->rowCount, c.file != 0 ? last : savedRows);
+        EXPECT_EQ(FileBytes(dir / "SONG.DAT").size(), dataSize);
+        EXPECT_EQ(FileBytes(dir / "SONG.IX").size(), indexSize);
+        d = saved;
+        table->rowCount = savedRows;
+    }
+    StatusReset();
+}
+
 INSTANTIATE_TEST_SUITE_P(Journal, RecordTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "journaled" : "plain"; });
 

@@ -5,6 +5,8 @@
 // must ask for a rebuild (10010).
 #include <gtest/gtest.h>
 
+#include "engine/index/index_check.h"
+#include "engine/index/key_ops.h"
 #include "engine/status.h"
 #include "engine/tables/record_ops.h"
 #include "engine/tables/table_lifecycle.h"
@@ -70,6 +72,69 @@ TEST_P(TableFlushCrashTest, AnOpenableTableIsOldOrCompletelyNew) {
                 RecordGet(t, n, r);
                 EXPECT_TRUE(DbStatus.ok);
                 EXPECT_EQ(r, Record(n)) << n;
+            }
+            TableClose(t);
+        }
+    }
+    EXPECT_GT(opened, 0);
+    EXPECT_GT(refused, 0);
+}
+
+// The same with an index: enough entries for key 1 to split its root, so
+// that several pages and the key header reach the disk at the flush. A table
+// that opens has either no entry or every record with its whole, sound index;
+// a torn index is never marked clean.
+TEST_P(TableFlushCrashTest, AnOpenableTableHasItsWholeIndex) {
+    const bool byClose = GetParam();
+    constexpr int kRecords = 70;
+    TableCreate(work / "Song", 157, 3, kSongKeys);
+    ASSERT_TRUE(DbStatus.ok);
+    CrashSimulator sim(work.path());
+    DbTable* table = nullptr;
+    TableOpen(table, work / "Song", false);
+    for (int i = 1; i <= kRecords; ++i) {
+        RecordNumber n = 0;
+        RecordAdd(table, n, Record(i));
+        KeyAdd(table, 1, n, KeyString("KEY " + std::to_string(1000 + i)));
+        ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
+    }
+    if (byClose)
+        TableClose(table);
+    else
+        TableFlush(table);
+    ASSERT_TRUE(DbStatus.ok);
+    if (table) TableClose(table);
+
+    int opened = 0, refused = 0;
+    for (int k = 0; k <= sim.Steps(); ++k) {
+        for (int variant = 0; variant < 4; ++variant) {
+            CrashMode mode = variant == 0   ? CrashMode::keepAll
+                             : variant == 1 ? CrashMode::dropAll
+                                            : CrashMode::random;
+            SCOPED_TRACE(testing::Message() << "step " << k << " variant " << variant);
+            sim.MaterializeInto(crash.path(), k, mode, std::uint32_t(k * 8 + variant));
+            DbTable* t = nullptr;
+            TableOpen(t, crash / "Song", false);
+            if (!DbStatus.ok) {
+                EXPECT_EQ(DbStatus.code, DbCode::needsRebuild);
+                ++refused;
+                continue;
+            }
+            ++opened;
+            std::int32_t count = RecordCount(t);
+            IndexCheckReport report;
+            ASSERT_TRUE(IndexCheck(t, 1, report)) << DbStatus.code;
+            EXPECT_TRUE(report.Clean()) << report.Summary();
+            if (count == 0) {
+                EXPECT_EQ(report.entries, 0);
+            } else {
+                EXPECT_EQ(count, kRecords);
+                EXPECT_EQ(report.entries, kRecords);
+                EXPECT_GT(report.depth, 1);
+                RecordNumber found = 0;
+                KeyFind(t, 1, found, KeyString("KEY 1037"));
+                EXPECT_TRUE(DbStatus.ok);
+                EXPECT_EQ(found, 37);
             }
             TableClose(t);
         }

@@ -10,11 +10,16 @@
 #include "engine/tables/table_lifecycle.h"
 #include "platform/heap/heap_budget.h"
 #include "tests/engine/support/engine_test_kit.h"
+#include "tests/engine/support/fault_injection.h"
 
 namespace {
 
 const KeyDescription kSongKeys[5] = {{100, 0}, {50, 1}, {50, 1}};
 const KeyDescription kAlbumKeys[5] = {{100, 0}, {50, 1}};
+
+struct FileImagesBefore {
+    std::vector<std::uint8_t> data, index, journal;
+};
 
 class TableTest : public ::testing::Test {
   protected:
@@ -70,7 +75,7 @@ TEST_F(TableTest, FreshSongTableHasTheExactBytes) {
     TableClose(table);
     EXPECT_TRUE(DbStatus.ok);
     EXPECT_EQ(table, nullptr);
-    EXPECT_EQ(FileBytes(dir / "SONG.DIA").size(), 1u);
+    EXPECT_EQ(FileBytes(dir / "SONG.DIA"), std::vector<std::uint8_t>{0});  // the filler is 0
 }
 
 TEST_F(TableTest, FreshAlbumTableSizes) {
@@ -229,9 +234,8 @@ TEST_F(TableTest, JournalAtOpen) {
         if (c.opens) {
             std::vector<std::uint8_t> j = FileBytes(dir / "SONG.DIA");
             ASSERT_EQ(j.size(), 1u);
-            if (c.journal.size() == 1) {
-                EXPECT_EQ(j[0], 0x77);
-            }
+            // A clean journal keeps its byte; a replay writes the filler 0.
+            EXPECT_EQ(j[0], c.journal.size() == 1 ? 0x77 : 0);
             TableClose(table);
         } else {
             EXPECT_EQ(FileBytes(dir / "SONG.DIA").size(), c.journal.size());
@@ -291,6 +295,66 @@ TEST_F(TableTest, ASecondOpenOfAnOpenTableIsRefused) {
     TableOpen(second, Name(), true);
     EXPECT_TRUE(DbStatus.ok);
     TableClose(second);
+}
+
+// Another process (a forked child; its own opens are new descriptions of the
+// files) can neither open nor replace the table while this one holds it, and
+// its refused open leaves the holder's journal alone.
+TEST_F(TableTest, AnotherProgramCannotOpenOrReplaceAnOpenTable) {
+    CreateSong();
+    DbTable* table = nullptr;
+    TableOpen(table, Name(), true);
+    ASSERT_TRUE(DbStatus.ok);
+    const std::vector<std::uint8_t> data = FileBytes(dir / "SONG.DAT");
+    EXPECT_EXIT(
+        {
+            DbTable* other = nullptr;
+            TableOpen(other, Name(), false);
+            bool openRefused = DbStatus.code == DbCode::tableInUseElsewhere && other == nullptr;
+            TableCreate(Name(), 157, 3, kSongKeys);
+            bool createRefused = DbStatus.code == DbCode::tableInUseElsewhere;
+            std::_Exit(openRefused && createRefused ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(FileBytes(dir / "SONG.DAT"), data);
+    EXPECT_TRUE(FileThere(dir / "SONG.DIA"));
+    TableClose(table);
+}
+
+// Creating a table deletes the old one; a table that is open (here or in
+// another program) is never deleted under its user.
+TEST_F(TableTest, CreateNeverReplacesAnOpenTable) {
+    CreateSong();
+    DbTable* table = nullptr;
+    TableOpen(table, Name(), true);
+    ASSERT_TRUE(DbStatus.ok);
+    std::vector<std::uint8_t> record(157, 0);
+    RecordNumber n = 0;
+    RecordAdd(table, n, record);
+    const FileImagesBefore before{FileBytes(dir / "SONG.DAT"), FileBytes(dir / "SONG.IX"),
+                                  FileBytes(dir / "SONG.DIA")};
+    TableCreate(dir / "song", 157, 3, kSongKeys);
+    EXPECT_EQ(DbStatus.code, DbCode::tableInUseElsewhere);
+    EXPECT_EQ(FileBytes(dir / "SONG.DAT"), before.data);
+    EXPECT_EQ(FileBytes(dir / "SONG.IX"), before.index);
+    EXPECT_EQ(FileBytes(dir / "SONG.DIA"), before.journal);
+    EXPECT_EQ(RecordCount(table), 1);
+    TableClose(table);
+
+    // A drive that is not ready when asked whether the table exists: nothing
+    // is deleted either.
+    {
+        FaultInjector faults;
+        faults.DriveNotReady(FileCall::stat, 1);
+        TableCreate(Name(), 157, 3, kSongKeys);
+        EXPECT_EQ(DbStatus.code, DbCode::driveNotReady);
+    }
+    EXPECT_EQ(FileBytes(dir / "SONG.DAT"), before.data);
+
+    TableCreate(Name(), 157, 3, kSongKeys);
+    EXPECT_TRUE(DbStatus.ok);
+    EXPECT_EQ(FileBytes(dir / "SONG.DAT").size(), 157u);
+    EXPECT_FALSE(FileThere(dir / "SONG.DIA"));
 }
 
 TEST_F(TableTest, UnjournaledChangesSetTheInUseByteUntilFlushOrClose) {

@@ -4,6 +4,12 @@
 
 namespace {
 
+std::string Repeat(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
 TEST(CatalogRows, SongRowsPassTheWindowsRules) {
     struct Case {
         std::vector<std::string> row;
@@ -20,6 +26,9 @@ TEST(CatalogRows, SongRowsPassTheWindowsRules) {
         // Length counts code page 437 characters, before the article rule.
         {{std::string(50, 'x'), "a", "b"}, true, std::string(50, 'x'), "a", ""},
         {{std::string(51, 'x'), "a", "b"}, false, "", "", "name: 51 characters, at most 50"},
+        // 50 letters of two UTF-8 bytes each are 50 characters of code page 437.
+        {{"a", Repeat("\xC3\xB6", 50), "b"}, true, "a", std::string(50, '\x94'), ""},
+        {{"a", Repeat("\xC3\xB6", 51), "b"}, false, "", "", "artist: 51 characters"},
         {{std::string(50, '\xC3') /* cut UTF-8 */, "a", "b"}, false, "", "", "name: character"},
         // A 50-character text with the article is kept as typed: the moved
         // form would not fit.

@@ -93,6 +93,28 @@ TEST(HelpCompilerTest, ErrorsNameFileAndLine) {
     }
 }
 
+TEST(HelpCompilerTest, CountsBeyondTheFilesFieldsAreErrors) {
+    // The file counts a topic's paragraphs and cross-references in 16 bits.
+    struct Case {
+        std::string line;  // repeated 65536 times in one topic
+        const char* fragment;
+    } cases[] = {{" verbatim\n", "more than 65535 paragraphs"},
+                 {"a\n\n", "more than 65535 paragraphs"},
+                 {"{x:1}", "more than 65535 cross-references"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fragment);
+        std::string text = ".topic 1\n";
+        for (int i = 0; i < 0x10000; ++i) {
+            text += c.line;
+            if (c.line[0] == '{' && i % 1000 == 999) text += "\n\n";  // short paragraphs
+        }
+        CompileResult r = CompileOne(text);
+        ASSERT_EQ(r.errors.size(), 1u);
+        EXPECT_NE(r.errors[0].Text().find(c.fragment), std::string::npos) << r.errors[0].Text();
+        EXPECT_NO_THROW(ui::HelpFileImage(r.entries));
+    }
+}
+
 TEST(HelpCompilerTest, ContextsAndReferencesAreCheckedAcrossFiles) {
     CompileResult good = HelpSourceCompile(
         {{"a.txt", ".topic 1\nGo to {B:2}.\n"}, {"b.txt", ".topic 2\nBack to {A:1}.\n"}});

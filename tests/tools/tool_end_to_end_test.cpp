@@ -135,6 +135,13 @@ TEST_F(Tool, CreateImportCheckExportRebuild) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("records in use: 6"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("records in use: 2"), std::string::npos) << r.out;
+    // Six songs fit in one leaf of every key; two albums likewise.
+    for (const char* key : {"key 1 (length 100, unique): 6 entries, tree height 1, 1 pages",
+                            "key 2 (length 50, duplicates allowed): 6 entries, tree height 1",
+                            "key 3 (length 50, duplicates allowed): 6 entries, tree height 1",
+                            "key 1 (length 100, unique): 2 entries, tree height 1"})
+        EXPECT_NE(r.out.find(key), std::string::npos) << key << "\n" << r.out;
+    EXPECT_NE(r.out.find("record slots: 6, free slots: 0"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("SONG.DAT: " + std::to_string(7 * 157) + " bytes"), std::string::npos)
         << r.out;
 
@@ -260,6 +267,43 @@ TEST_F(Tool, RefusesWhatItCannotDo) {
     EXPECT_NE(r.err.find("cannot change into"), std::string::npos);
 }
 
+TEST_F(Tool, DamagedTablesAreReportedWithTheirCode) {
+    ASSERT_EQ(Run({"create"}).exitCode, 0);
+    Write("one.csv", "name,artist,album\nA,B,C\n");
+    ASSERT_EQ(Run({"import", "songs", In("one.csv")}).exitCode, 0);
+
+    // Key 1's page length in the index header no longer fits the page layout.
+    std::string index = FileText(tables_ + "/SONG.IX");
+    index[12] = 1, index[13] = index[14] = index[15] = 0;
+    std::ofstream(tables_ + "/SONG.IX", std::ios::binary) << index;
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+    } cases[] = {{{"check"}, 2}, {{"info"}, 1}, {{"export", "songs"}, 1}};
+    for (const auto& c : cases) {
+        ToolResult r = Run(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0];
+        EXPECT_NE(r.err.find("cannot open the Song table: code 10121 ("), std::string::npos)
+            << c.args[0] << ": " << r.err;
+    }
+    ToolResult r = Run({"rebuild"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(Run({"check"}).exitCode, 0);
+
+    // A data file cut inside its header: the rebuild fails and keeps the data.
+    std::string data = FileText(tables_ + "/SONG.DAT");
+    data.resize(10);
+    std::ofstream(tables_ + "/SONG.DAT", std::ios::binary) << data;
+    r = Run({"check"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("code 10070 ("), std::string::npos) << r.err;
+    r = Run({"rebuild"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("Rebuild Failed!"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("the old data file is kept as SONG.SAV"), std::string::npos) << r.err;
+    EXPECT_EQ(FileText(tables_ + "/SONG.SAV"), data);
+}
+
 TEST_F(Tool, HelpForEveryCommand) {
     ToolResult r = Run({"--help"});
     EXPECT_EQ(r.exitCode, 0);
@@ -283,9 +327,8 @@ TEST_F(Tool, RespectsTheLockOfARunningProgram) {
           {"create", "--force"}}) {
         ToolResult r = Run(args);
         EXPECT_NE(r.exitCode, 0) << args[0];
-        EXPECT_NE(r.err.find("in use by another program") == std::string::npos &&
-                      r.err.find("open in another program") == std::string::npos,
-                  true)
+        EXPECT_TRUE(r.err.find("in use by another program") != std::string::npos ||
+                    r.err.find("open in another program") != std::string::npos)
             << args[0] << ": " << r.err;
     }
     CloseSongs(t);
@@ -316,7 +359,7 @@ TEST_F(Tool, ExpandedMemoryFailureEndsWithAnError) {
 TEST_F(Tool, KilledImportLeavesNoDamage) {
     ASSERT_EQ(Run({"create"}).exitCode, 0);
     std::string csv = "name,artist,album\n";
-    for (int i = 0; i < 400; ++i)
+    for (int i = 0; i < 2000; ++i)
         csv += "Song " + std::to_string(i) + ",Artist " + std::to_string(i % 7) + ",Album " +
                std::to_string(i % 13) + "\n";
     Write("many.csv", csv);
@@ -330,14 +373,24 @@ TEST_F(Tool, KilledImportLeavesNoDamage) {
         pid_t pid =
             ToolStart({"--dir", tables_, "import", "songs", In("many.csv")}, dir_ + "/import");
         ASSERT_GT(pid, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100 + random() % 1500));
+        // The signal comes once a random number of songs has reached the
+        // data file, so it always lands inside the import, at whatever
+        // operation the tool is in by then.
+        const std::uintmax_t target = 157u * (1 + 1 + random() % 120);
+        bool running = true;
+        while (running) {
+            std::error_code error;
+            std::uintmax_t size = fs::file_size(tables_ + "/SONG.DAT", error);
+            if (!error && size >= target) break;
+            running = waitpid(pid, nullptr, WNOHANG) == 0;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_TRUE(running) << "the import ended before it was stopped";
         // The last round asks it to stop (SIGTERM): it stops between two
         // operations, closing its tables.
         kill(pid, round == 2 ? SIGTERM : SIGKILL);
         ToolResult killed = ToolWait(pid, dir_ + "/import");
-        if (round == 2) {
-            EXPECT_EQ(killed.exitCode, 128 + SIGTERM);
-        }
+        EXPECT_EQ(killed.exitCode, 128 + (round == 2 ? SIGTERM : SIGKILL)) << killed.err;
         unsetenv("CADENZO_EMS");
         ToolResult r = Run({"check"});
         ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 3) << r.exitCode << "\n" << r.out << r.err;
@@ -353,6 +406,86 @@ TEST_F(Tool, KilledImportLeavesNoDamage) {
             ASSERT_EQ(Run({"check"}).exitCode, 0);
         }
     }
+}
+
+// Songs that repeat a name and album (stored without their keys, as a
+// damaged index would let them be) are removed by the rebuild and listed.
+TEST_F(Tool, RebuildListsTheRemovedDuplicates) {
+    ASSERT_EQ(Run({"create"}).exitCode, 0);
+    DbTable* t = OpenSongs();
+    for (const char* artist : {"First", "Second", "Third"}) {
+        SongRecord s;
+        s.name.Assign("Help");
+        s.artist.Assign(artist);
+        s.album.Assign(std::string(artist) == "Third" ? "Other" : "Help!");
+        auto bytes = s.Encode();
+        RecordNumber n = 0;
+        RecordAdd(t, n, bytes);
+        ASSERT_TRUE(DbStatus.ok);
+    }
+    CloseSongs(t);
+    ToolResult r = Run({"rebuild"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Song table: records repeating a name were removed:\n"
+                         "  removed song 'Help' by 'Second' on 'Help!' (key 1 repeats an earlier "
+                         "record's)\n"
+                         "  the removed records are kept in SONG.MSG\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Album table: records repeating"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Song table: 2 records"), std::string::npos) << r.out;
+    EXPECT_EQ(Run({"check"}).exitCode, 0);
+    // A later rebuild with nothing removed lists nothing, though SONG.MSG stays.
+    r = Run({"rebuild"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("removed"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(tables_ + "/SONG.MSG"));
+}
+
+// The import draws its progress bar only when standard error is a terminal.
+TEST_F(Tool, ProgressBarOnATerminalOnly) {
+    ASSERT_EQ(Run({"create"}).exitCode, 0);
+    std::string csv = "name,artist,album\n";
+    for (int i = 0; i < 50; ++i) csv += "Song " + std::to_string(i) + ",A,B\n";
+    Write("few.csv", csv);
+
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, slave, 2);
+    posix_spawn_file_actions_addclose(&actions, master);
+    std::vector<std::string> all = {ToolPath(), "--dir", tables_, "import", "songs", In("few.csv")};
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(slave);
+    // Read until the tool has gone and the terminal reports its end.
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, size_t(n));
+    close(master);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << shown;
+    EXPECT_NE(shown.find("\r[" + std::string(40, '#') + "] 100%"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("%"), shown.rfind("%")) << "the bar moves: " << shown;
+
+    // The same import to a file shows no bar.
+    ASSERT_EQ(Run({"create", "--force"}).exitCode, 0);
+    ToolResult r = Run({"import", "songs", In("few.csv")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

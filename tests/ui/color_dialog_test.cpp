@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/support/ui_harness.h"
+#include "ui/file_dialog.h"
+#include "ui/input_line.h"
+#include "ui/static_text.h"
 
 namespace ui {
 namespace {
@@ -34,6 +37,89 @@ TEST(ColorItemsTest, ListsCoverTheirPaletteEntries) {
     for (size_t i = 0; i < dialog.size(); ++i) {
         EXPECT_EQ(dialog[i].entry, 33 + i);
         EXPECT_FALSE(dialog[i].name.empty());
+    }
+}
+
+// Each of the 29 items names one role of a dialog's palette; the gray
+// dialogs' roles 1 to 32 are application entries 32 to 63.
+TEST(ColorItemsTest, DialogItemsFollowTheRolesOfTheGrayDialogs) {
+    namespace D = DialogColour;
+    const struct {
+        const char* name;
+        uint8_t role;
+    } roles[] = {{"Frame/background", D::frameActive},
+                 {"Frame icons", D::frameIcons},
+                 {"Scroll bar page", D::scrollBarPage},
+                 {"Scroll bar arrows", D::scrollBarIcons},
+                 {"Static text", D::staticText},
+                 {"Label", D::labelNormal},
+                 {"Label selected", D::labelSelected},
+                 {"Label shortcut", D::labelShortcut},
+                 {"Button", D::buttonNormal},
+                 {"Default button", D::buttonDefault},
+                 {"Selected button", D::buttonSelected},
+                 {"Disabled button", D::buttonDisabled},
+                 {"Button shortcut", D::buttonShortcut},
+                 {"Button shadow", D::buttonShadow},
+                 {"Check/radio box", D::clusterNormal},
+                 {"Check/radio selected", D::clusterSelected},
+                 {"Check/radio shortcut", D::clusterShortcut},
+                 {"Input line", D::inputNormal},
+                 {"Input selected text", D::inputSelected},
+                 {"Input arrows", D::inputArrows},
+                 {"History button", D::historyButton},
+                 {"History button sides", D::historySides},
+                 {"History list page", D::historyBarPage},
+                 {"History list arrows", D::historyBarIcons},
+                 {"List", D::listNormal},
+                 {"List cursor", D::listFocused},
+                 {"List selected item", D::listSelected},
+                 {"List divider", D::listDivider},
+                 {"Information pane", D::infoPane}};
+    const std::vector<ColorItem> items = DialogColorItems();
+    ASSERT_EQ(items.size(), std::size(roles));
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i].name, roles[i].name) << i;
+        EXPECT_EQ(items[i].entry, 31 + roles[i].role) << roles[i].name;
+    }
+}
+
+// Changing an item's entry recolours the part of a gray dialog it names, and
+// nothing else there.
+TEST(ColorItemsTest, AnItemsEntryColoursWhatItNames) {
+    uitest::UiHarness ui;
+    auto box = std::make_unique<Dialog>(Rect(0, 0, 40, 12), "Box");
+    box->Insert(std::make_unique<StaticText>(Rect(2, 2, 20, 3), "Static"));
+    auto* line = box->Insert(std::make_unique<InputLine>(Rect(2, 4, 20, 5), 20));
+    auto* pane = box->Insert(std::make_unique<FileInfoPane>(Rect(2, 6, 38, 8)));
+    box->Insert(std::make_unique<InputLine>(Rect(2, 9, 20, 10), 20))->Select();
+    Dialog* shown = ui.Desktop().Insert(std::move(box));
+    ui.Pump();
+    const struct {
+        const char* name;
+        Point at;  // a cell drawn in that colour, inside the dialog
+    } cases[] = {{"Frame/background", {0, 0}},
+                 {"Static text", {3, 2}},
+                 {"Input line", line->Bounds().a + Point{1, 0}},
+                 {"Information pane", pane->Bounds().a + Point{1, 1}}};
+    const AppPalette standard = ui.app->PaletteInUse();
+    const std::vector<ColorItem> items = DialogColorItems();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto item = std::find_if(items.begin(), items.end(),
+                                 [&](const ColorItem& i) { return i.name == c.name; });
+        ASSERT_NE(item, items.end());
+        ui.app->PaletteInUse() = standard;
+        ui.app->PaletteInUse()[item->entry - 1] = 0x5D;
+        ui.app->RepaintAll();
+        ui.Pump();
+        const Point cell = shown->ToGlobal(c.at);
+        EXPECT_EQ(ui.Attr(cell.x, cell.y), 0x5D);
+        for (const auto& other : cases) {
+            if (&other == &c) continue;
+            const Point o = shown->ToGlobal(other.at);
+            EXPECT_NE(ui.Attr(o.x, o.y), 0x5D) << "also at " << other.name;
+        }
     }
 }
 

@@ -137,6 +137,7 @@ TEST_F(FileDialogTest, EnterOnADirectoryEntersItAndADoubleClickTakesAFile) {
     EXPECT_EQ(inside, (NameList{"x.rpt", "../"}));
     EXPECT_EQ(d->Directory(), (dir_ / "Archive").string());
     EXPECT_EQ(d->FileName(), (dir_ / "Archive" / "x.rpt").string());
+    EXPECT_EQ(HistoryEntries(200).front(), "x.rpt");
 }
 
 TEST_F(FileDialogTest, TheListPutsItsEntryIntoTheNameLine) {
@@ -172,6 +173,7 @@ TEST_F(FileDialogTest, WithoutButtonsEnterStillTakesTheName) {
     ui.Text("new").Key(keys::enter);
     EXPECT_EQ(ui.Desktop().ExecView(*d), cmOk);
     EXPECT_EQ(d->FileName(), (dir_ / "new.RPT").string());
+    EXPECT_EQ(HistoryEntries(200), (NameList{"new"}));
 }
 
 }  // namespace

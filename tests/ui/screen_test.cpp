@@ -207,3 +207,47 @@ TEST(Screen, MouseEventsCarryButtonsDoubleClicksAndTheWheel) {
 }
 
 }  // namespace
+
+namespace {
+
+// A terminal whose script gives a press, then nothing for a while, then
+// the release: the button is held still.
+struct HeldButtonTerminal : platform::HeadlessTerminal {
+    platform::TerminalInput InputWait(int timeoutMs) override {
+        waits.push_back(timeoutMs);
+        if (waits.size() >= 2 && waits.size() <= 4) return {};  // three quiet intervals
+        return platform::HeadlessTerminal::InputWait(timeoutMs);
+    }
+    std::vector<int> waits;
+};
+
+// Counts the repeats it gets while the button is held on it.
+struct Repeater : View {
+    explicit Repeater(const Rect& r) : View(r) {}
+    void HandleEvent(Event& ev) override {
+        if (ev.kind != EventKind::mousePress) return;
+        ev.Consume(this);
+        Event t = ev;
+        while (MouseTrackRepeat(t, 80)) ++repeats;
+        lastKind = t.kind;
+    }
+    int repeats = 0;
+    EventKind lastKind = EventKind::nothing;
+};
+
+TEST(Screen, AHeldButtonRepeatsAtItsInterval) {
+    HeldButtonTerminal t;
+    Application app(t);
+    app.ViewsCreate();
+    auto* r = app.DesktopGet()->Insert(std::make_unique<Repeater>(Rect(0, 0, 10, 5)));
+    t.MousePush(platform::MouseAction::press, 2, 2, mouseLeft, mouseLeft);
+    t.MousePush(platform::MouseAction::release, 2, 2, 0, mouseLeft);
+    app.EventsPump();
+    EXPECT_EQ(r->repeats, 3);
+    EXPECT_EQ(r->lastKind, EventKind::mouseRelease);
+    ASSERT_GE(t.waits.size(), 5u);
+    EXPECT_EQ(t.waits[1], 80);          // tracking waits with the repeat interval
+    EXPECT_EQ(app.IdleInterval(), -1);  // and gives the old one back
+}
+
+}  // namespace

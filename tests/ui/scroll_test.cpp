@@ -39,6 +39,26 @@ class LinesScroller : public Scroller {
     std::vector<std::string> lines;
 };
 
+// The headless terminal, but after a mouse press it can stay quiet for a
+// number of timed waits: the button is held still that long.
+struct HeldButtonTerminal : HeadlessTerminal {
+    using HeadlessTerminal::HeadlessTerminal;
+    platform::TerminalInput InputWait(int timeoutMs) override {
+        if (quietLeft > 0 && timeoutMs > 0) {
+            --quietLeft;
+            quietWaits.push_back(timeoutMs);
+            return {};
+        }
+        platform::TerminalInput in = HeadlessTerminal::InputWait(timeoutMs);
+        if (in.kind == platform::InputKind::mouse && in.action == MouseAction::press)
+            quietLeft = quietAfterPress;
+        return in;
+    }
+    int quietAfterPress = 0;
+    int quietLeft = 0;
+    std::vector<int> quietWaits;
+};
+
 class ScrollTest : public ::testing::Test {
   protected:
     ScrollTest() : app(term) {
@@ -58,7 +78,7 @@ class ScrollTest : public ::testing::Test {
     int Left() const { return scroller->ToGlobal({0, 0}).x; }
     std::string Shown(int row) const { return term.RowText(Top() + row, Left(), 6); }
 
-    HeadlessTerminal term{80, 25};
+    HeldButtonTerminal term{80, 25};
     Application app;
     Window* window;
     ScrollBar* vBar;
@@ -125,6 +145,32 @@ TEST_F(ScrollTest, MouseOnArrowsPagesThumbAndWheel) {
     term.MousePush(MouseAction::wheelUp, Left() + 3, Top() + 3, 0, 0);
     app.EventsPump();
     EXPECT_EQ(scroller->Delta().y, 87);
+}
+
+TEST_F(ScrollTest, AButtonHeldOnAnArrowOrAPageAreaRepeats) {
+    const Point bar = vBar->ToGlobal({0, 0});
+    struct Case {
+        const char* what;
+        int y;      // on the bar
+        int quiet;  // waits the button is held still
+        int row;    // the scroll position reached
+    } cases[] = {{"forward arrow", 9, 3, 4},
+                 // Page steps of 9 until the thumb reaches the mouse (track
+                 // cell 7 stands for 72 of 90), not to the end.
+                 {"page area", 7, 10, 72}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scroller->ScrollTo(0, 0);
+        term.quietAfterPress = c.quiet;
+        term.quietWaits.clear();
+        term.MousePush(MouseAction::press, bar.x, bar.y + c.y, mouseLeft, mouseLeft);
+        term.MousePush(MouseAction::release, bar.x, bar.y + c.y, 0, mouseLeft);
+        app.EventsPump();
+        EXPECT_EQ(scroller->Delta().y, c.row);
+        ASSERT_EQ(term.quietWaits.size(), static_cast<size_t>(c.quiet));
+        // A pause before the first repeat, shorter ones after it.
+        EXPECT_GT(term.quietWaits.front(), term.quietWaits.back());
+    }
 }
 
 TEST_F(ScrollTest, OnlyTheViewThatMovedIsSent) {

@@ -86,6 +86,26 @@ TEST_F(Windows, ZoomFillsTheDesktopAndRestores) {
     EXPECT_EQ(w->Bounds(), Rect(10, 2, 40, 10));
 }
 
+TEST_F(Windows, ResizingTheTerminalKeepsWindowsReachable) {
+    Window* zoomed = Open(Rect(10, 2, 40, 10), "Zoomed");
+    zoomed->Zoom();
+    Window* low = Open(Rect(50, 16, 78, 22), "Low");
+    h.terminal.ResizePush(100, 40);
+    h.Pump();
+    EXPECT_EQ(zoomed->Bounds(), h.Desktop().Extent());  // a zoomed window follows
+    EXPECT_EQ(low->Bounds(), Rect(50, 16, 78, 22));     // others stay where they are
+    low->MoveTo(85, 35);
+    h.terminal.ResizePush(80, 25);  // a desktop of 80 by 23 again
+    h.Pump();
+    EXPECT_EQ(zoomed->Bounds(), h.Desktop().Extent());
+    EXPECT_EQ(low->Bounds(), Rect(52, 17, 80, 23));  // moved back in, wholly visible
+    zoomed->Zoom();  // unzoomed: back to its size, and no longer following
+    EXPECT_EQ(zoomed->Bounds(), Rect(10, 2, 40, 10));
+    h.terminal.ResizePush(90, 30);
+    h.Pump();
+    EXPECT_EQ(zoomed->Bounds(), Rect(10, 2, 40, 10));
+}
+
 TEST_F(Windows, AltDigitSelectsTheNumberedWindow) {
     Window* one = Open(Rect(0, 0, 30, 8), "One", 1);
     Window* two = Open(Rect(30, 0, 60, 8), "Two", 2);

@@ -52,12 +52,15 @@ void DuplicatesReport(const std::string& path, const CatalogTableDefinition& def
         size_t dumpEnd =
             numberEnd == std::string::npos ? numberEnd : text.find("\r\n", numberEnd + 2);
         if (dumpEnd == std::string::npos || dumpEnd + 2 + def.recordLength > text.size()) break;
-        std::string number = text.substr(keyEnd + 2, numberEnd - keyEnd - 2);
+        // "with Number k duplicate!": the key that refused the record.
+        std::string numberLine = text.substr(keyEnd + 2, numberEnd - keyEnd - 2);
+        std::string key = numberLine.substr(0, numberLine.find(" duplicate!"));
+        if (key.rfind("with Number ", 0) == 0) key = key.substr(12);
         const auto* record = reinterpret_cast<const std::uint8_t*>(text.data() + dumpEnd + 2);
         std::string words = def.recordLength == songTableDefinition.recordLength
                                 ? SongWords(record)
                                 : AlbumWords(record);
-        std::cout << "  removed " << words << " (key " << number << ")\n";
+        std::cout << "  removed " << words << " (key " << key << " repeats an earlier record's)\n";
         at = dumpEnd + 2 + def.recordLength + 2;
     }
     std::cout << "  the removed records are kept in " << FileResolveName(path, false) << "\n";
@@ -77,6 +80,10 @@ int CommandRebuild(const ToolArgs&) {
         if (!DbStatus.ok) {
             std::cerr << "cadenzo-tool: rebuilding the " << def->openName
                       << " table failed: " << CodeText() << "\n";
+            std::string save = TableFileName(def->rebuildName, kSaveExtension);
+            if (FileExists(save))
+                std::cerr << "cadenzo-tool: the old data file is kept as "
+                          << FileResolveName(save, false) << "; the next rebuild reads it again\n";
             ok = false;
         }
         FileStamp after = Stamp(message);

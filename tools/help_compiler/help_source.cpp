@@ -110,7 +110,8 @@ class Compiler {
         }
         if (line.empty()) {
             ParagraphEnd();
-            if (!topic_.paragraphs.empty() && !topic_.paragraphs.back().text.empty())
+            if (!topic_.paragraphs.empty() && !topic_.paragraphs.back().text.empty() &&
+                ParagraphRoom(lineNo))
                 topic_.paragraphs.push_back({false, ""});
             return;
         }
@@ -194,6 +195,7 @@ class Compiler {
     void ParagraphAppend(const std::string& text, const std::vector<LineKeyword>& keywords,
                          int lineNo, bool verbatim) {
         if (!inParagraph_) {
+            if (!ParagraphRoom(lineNo)) return;
             topic_.paragraphs.push_back({verbatim, ""});
             inParagraph_ = true;
         }
@@ -206,6 +208,11 @@ class Compiler {
             return;
         }
         for (const LineKeyword& k : keywords) {
+            if (topic_.keywords.size() == 0xFFFF) {
+                if (!tooLong_) Error(file_, lineNo, "topic holds more than 65535 cross-references");
+                tooLong_ = true;
+                return;
+            }
             topic_.keywords.push_back({static_cast<uint16_t>(topic_.paragraphs.size() - 1),
                                        static_cast<uint16_t>(base + k.offset),
                                        static_cast<uint16_t>(k.length), k.context});
@@ -214,6 +221,14 @@ class Compiler {
     }
 
     void ParagraphEnd() { inParagraph_ = false; }
+
+    // The file counts a topic's paragraphs in 16 bits.
+    bool ParagraphRoom(int lineNo) {
+        if (topic_.paragraphs.size() < 0xFFFF) return true;
+        if (!tooLong_) Error(file_, lineNo, "topic holds more than 65535 paragraphs");
+        tooLong_ = true;
+        return false;
+    }
 
     void TopicStart(const std::string& rest, int lineNo) {
         size_t i = 0;
@@ -257,6 +272,7 @@ class Compiler {
         entry_ = ui::HelpEntry{list, {}};
         topic_ = ui::HelpTopic{title, {}, {}};
         open_ = true;
+        tooLong_ = false;
         skipping_ = false;
     }
 
@@ -277,6 +293,7 @@ class Compiler {
     bool open_ = false;
     bool skipping_ = false;
     bool inParagraph_ = false;
+    bool tooLong_ = false;  // the topic's count error is reported once
     ui::HelpEntry entry_;
     ui::HelpTopic topic_;
     std::map<uint16_t, std::pair<std::string, int>> contexts_;

@@ -3,6 +3,7 @@
 #include "tests/engine/support/crash_simulator.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -47,8 +48,8 @@ CrashSimulator::CrashSimulator(std::string directory)
             existed = inner_.stat(path, &info) == 0;
         }
         int fd = inner_.open(path, flags, mode);
+        if (fd >= 0) openFiles_[fd] = (flags & O_DIRECTORY) ? std::nullopt : name;
         if (fd >= 0 && name && !(flags & O_DIRECTORY)) {
-            openFiles_[fd] = *name;
             if (!existed && (flags & O_CREAT)) {
                 events_.push_back({Kind::create, *name, {}, 0, {}, false});
             } else if (flags & O_TRUNC) {
@@ -63,26 +64,24 @@ CrashSimulator::CrashSimulator(std::string directory)
     };
     s.pwrite = [this](int fd, const void* b, std::size_t n, off_t off) -> ssize_t {
         ssize_t done = inner_.pwrite(fd, b, n, off);
-        auto it = openFiles_.find(fd);
-        if (done > 0 && it != openFiles_.end()) {
+        auto name = NameOfDescriptor(fd);
+        if (done > 0 && name) {
             auto* p = static_cast<const std::uint8_t*>(b);
             events_.push_back(
-                {Kind::write, it->second, {}, off, std::vector<std::uint8_t>(p, p + done), false});
+                {Kind::write, *name, {}, off, std::vector<std::uint8_t>(p, p + done), false});
         }
         return done;
     };
     s.truncate = [this](int fd, off_t length) {
         int rc = inner_.truncate(fd, length);
-        auto it = openFiles_.find(fd);
-        if (rc == 0 && it != openFiles_.end())
-            events_.push_back({Kind::truncate, it->second, {}, length, {}, false});
+        auto name = NameOfDescriptor(fd);
+        if (rc == 0 && name) events_.push_back({Kind::truncate, *name, {}, length, {}, false});
         return rc;
     };
     auto commit = [this](int fd, bool data) {
         int rc = data ? inner_.fdatasync(fd) : inner_.fsync(fd);
-        auto it = openFiles_.find(fd);
-        if (rc == 0 && it != openFiles_.end())
-            events_.push_back({Kind::commit, it->second, {}, 0, {}, false});
+        auto name = NameOfDescriptor(fd);
+        if (rc == 0 && name) events_.push_back({Kind::commit, *name, {}, 0, {}, false});
         return rc;
     };
     s.fsync = [commit](int fd) { return commit(fd, false); };
@@ -101,8 +100,7 @@ CrashSimulator::CrashSimulator(std::string directory)
     };
     s.dup = [this](int fd) {
         int copy = inner_.dup(fd);
-        auto it = openFiles_.find(fd);
-        if (copy >= 0 && it != openFiles_.end()) openFiles_[copy] = it->second;
+        if (copy >= 0) openFiles_[copy] = NameOfDescriptor(fd);
         return copy;
     };
     scope_.emplace(std::move(s));
@@ -114,6 +112,22 @@ std::optional<std::string> CrashSimulator::NameOf(const char* path) const {
     fs::path p = fs::absolute(path).lexically_normal();
     if (p.parent_path().string() != directory_) return std::nullopt;
     return p.filename().string();
+}
+
+std::optional<std::string> CrashSimulator::NameOfDescriptor(int fd) {
+    auto it = openFiles_.find(fd);
+    if (it != openFiles_.end()) return it->second;
+    char target[4096];
+    std::string link = "/proc/self/fd/" + std::to_string(fd);
+    ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    std::optional<std::string> name;
+    if (n > 0) {
+        target[n] = '\0';
+        struct stat info;
+        if (inner_.stat(target, &info) == 0 && S_ISREG(info.st_mode)) name = NameOf(target);
+    }
+    openFiles_[fd] = name;
+    return name;
 }
 
 int CrashSimulator::Commits() const {

@@ -14,9 +14,10 @@
 // after step k keeps every file as of its last commit up to k; each write or
 // truncation made since that commit is kept or dropped on its own: all kept,
 // all dropped, or at random (by seed). Directory changes count as durable at
-// once (the file layer syncs the directory right after each). The simulator
-// passes every call on, so the run itself works on the real files; it wraps
-// the service table in force when it is constructed and puts it back when
+// once (the file layer syncs the directory right after each). Files opened
+// before the simulator was constructed are recognised by their descriptor,
+// so a table may be open already. The simulator passes every call on, so the run itself works on
+// the real files; it wraps the service table in force when it is constructed and puts it back when
 // destroyed.
 #pragma once
 
@@ -63,10 +64,13 @@ class CrashSimulator {
         bool truncateOnCreate = false;
     };
     std::optional<std::string> NameOf(const char* path) const;
+    // The name within the directory of an open descriptor, or none; a
+    // descriptor opened before construction is looked up once.
+    std::optional<std::string> NameOfDescriptor(int fd);
     std::string directory_;
     FileImages snapshot_;
     std::vector<Event> events_;
-    std::map<int, std::string> openFiles_;
+    std::map<int, std::optional<std::string>> openFiles_;
     FileServices inner_;
     std::optional<FileServicesScope> scope_;
 };
