@@ -19,6 +19,7 @@
 #include "platform/terminal/key_codes.h"
 #include "settings/config_layout.h"
 #include "tests/app/support/app_fixture.h"
+#include "ui/color_dialog.h"
 #include "ui/desktop.h"
 #include "ui/palette.h"
 #include "ui/static_text.h"
@@ -371,4 +372,42 @@ TEST_F(UtilityTest, TheProgressBoxIsShownWhileTheTablesAreRebuilt) {
     AppRun();
     EXPECT_EQ(renamed, (std::vector<std::string>{"SONG.DAT", "ALBUM.DAT"}));
     EXPECT_TRUE(boxShownDuringRename);
+}
+
+// "Entry Screens" is the gray dialog group: 29 items from entry 33 to entry
+// 61; a colour changed on its last item lands in entry 61 and nowhere else.
+TEST_F(UtilityTest, ModifyColorsEntryScreensEditTheGrayDialogEntries) {
+    ConfigWrite();
+    TablesCreate();
+    ui::AppPalette before{};
+    Step([&] { before = app->PaletteInUse(); });
+    Command(cmColors);
+    Key(keys::down);
+    Key(keys::down);  // the third group
+    auto dialog = [&] { return dynamic_cast<ui::ColorDialog*>(app->ModalTop()); };
+    Step([&] {
+        ASSERT_NE(dialog(), nullptr);
+        EXPECT_EQ(dialog()->EntrySelected(), 33);
+        EXPECT_EQ(dialog()->ItemList()->Range(), 29);
+    });
+    Key(keys::tab);
+    Key(keys::ctrlPageDown);  // the last item, "Information pane"
+    Step([&] {
+        ASSERT_NE(dialog(), nullptr);
+        EXPECT_EQ(dialog()->EntrySelected(), 61);
+    });
+    Key(keys::tab);
+    Key(keys::right);  // its foreground one up
+    Key(keys::enter);
+    Step([&] {
+        EXPECT_EQ(dialog(), nullptr);
+        const ui::AppPalette& now = app->PaletteInUse();
+        EXPECT_NE(now[60], before[60]);
+        for (size_t i = 0; i < before.size(); ++i)
+            if (i != 60) {
+                EXPECT_EQ(now[i], before[i]) << "entry " << i + 1;
+            }
+    });
+    Key(keys::F(10));
+    AppRun();
 }
