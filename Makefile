@@ -44,7 +44,7 @@ test: build
 
 run: build
 	@mkdir -p "$(DIR)"
-	@if [ -x $(BUILD)/bin/cadenzo ]; then cd "$(DIR)" && exec "$(CURDIR)/$(BUILD)/bin/cadenzo"; \
+	@if [ -x "$(abspath $(BUILD))/bin/cadenzo" ]; then cd "$(DIR)" && exec "$(abspath $(BUILD))/bin/cadenzo"; \
 	 else echo "The program is not built yet."; exit 1; fi
 
 bench: deps

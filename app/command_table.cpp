@@ -3,20 +3,8 @@
 #include "app/app_commands.h"
 #include "app/catalog_app.h"
 #include "app/utility_commands.h"
-#include "catalog/windows/find_song_dialog.h"
-#include "catalog/windows/song_entry_dialog.h"
 
 namespace {
-
-// Song Entry and Find Song: the open window of the kind comes to the front,
-// or a new one opens.
-void SongEntryCommand(CatalogApp& app) {
-    app.songEntryWindow = SongEntryOpen(*app.DesktopGet());
-}
-
-void FindSongCommand(CatalogApp& app) {
-    app.findSongWindow = FindSongOpen(*app.DesktopGet());
-}
 
 // Handlers still to come: album windows (204, 224), reports (205 to 207),
 // printer set-up (234).

@@ -1,8 +1,12 @@
 // The program: the engine's program-end handling, the one CatalogApp on the
-// real terminal, and exit code 0 on every path.
+// real terminal, and exit code 0 on every path the program runs. Without a
+// usable terminal nothing is touched: a message on standard error, code 1.
 #include <unistd.h>
 
+#include <cstdio>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "app/catalog_app.h"
 #include "app/termination_signals.h"
@@ -20,12 +24,18 @@ int main() {
     if (EmsStoreWanted()) EmsStoreStart();
     ProgramEndInstall();
     TerminationSignalsInstall();
+    std::string error;
+    std::unique_ptr<platform::NcursesTerminal> terminal = platform::NcursesTerminal::Open(error);
+    if (!terminal) {
+        std::fprintf(stderr, "cadenzo: %s\n", error.c_str());
+        return 1;
+    }
     {
-        platform::NcursesTerminal terminal;
         static std::optional<CatalogApp> app;
-        app.emplace(terminal, HelpDirectoriesDefault(), isatty(STDIN_FILENO) != 0);
+        app.emplace(*terminal, HelpDirectoriesDefault(), isatty(STDIN_FILENO) != 0);
         app->Run();
         app.reset();
     }
+    terminal.reset();
     return 0;
 }

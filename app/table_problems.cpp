@@ -41,7 +41,7 @@ std::vector<std::string> TableProblemLines(std::string_view table, std::uint16_t
             reason = "its directory cannot be found.";
             break;
         default:
-            reason = "its files cannot be read or written.";
+            reason = "its files cannot be opened.";
             break;
     }
     return {first, reason, "(error " + std::to_string(code) + ") Cadenzo will end."};

@@ -2,10 +2,14 @@
 // and the error box when there is no help file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "app/app_commands.h"
 #include "platform/terminal/key_codes.h"
 #include "tests/app/support/app_fixture.h"
 #include "ui/desktop.h"
+#include "ui/help_file.h"
 #include "ui/help_window.h"
 
 using apptest::AppFixture;
@@ -125,4 +129,46 @@ TEST_F(HelpTest, F1WithTheSongEntryWindowFocusedShowsTopic23) {
     Key(keys::esc);  // closes Song Entry
     Key(keys::F(10));
     AppRun();
+}
+
+// The help file is taken from the first directory that has one: the
+// catalogue directory, then the program's own, then the install's data
+// directory; with none of them holding one, the error box.
+TEST_F(HelpTest, TheHelpFileComesFromTheFirstDirectoryThatHasOne) {
+    const auto dirs = HelpDirectoriesDefault();
+    ASSERT_EQ(dirs.size(), 3u);
+    EXPECT_EQ(dirs[0], ".");
+    EXPECT_EQ(dirs[1], std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
+    EXPECT_TRUE(dirs[2].ends_with("/share/cadenzo")) << dirs[2];
+
+    for (const char* name : {"first", "second"}) {
+        std::filesystem::create_directory(dir / name);
+        ui::HelpEntry e;
+        e.contexts = {0};
+        e.topic.title = std::string("Help from ") + name;
+        e.topic.paragraphs.push_back({false, "Text"});
+        std::ofstream(dir / name / "cdzhelp.hlp", std::ios::binary) << ui::HelpFileImage({e});
+    }
+    const std::string none = (dir / "none").string();
+    const std::string first = (dir / "first").string();
+    const std::string second = (dir / "second").string();
+    struct Case {
+        std::vector<std::string> dirs;
+        const char* shown;
+    } cases[] = {
+        {{none, second, first}, "Help from second"},
+        {{first, second}, "Help from first"},
+        {{"", none}, "Error Opening Help File"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        AppDestroy();
+        app = std::make_unique<CatalogApp>(terminal, c.dirs);
+        Key(keys::F(1));
+        Step([&] { EXPECT_TRUE(Shows(c.shown)) << Screen(); });
+        Key(keys::esc);
+        Key(keys::F(10));
+        AppRun();
+        EXPECT_TRUE(terminal.ScriptEmpty());
+    }
 }

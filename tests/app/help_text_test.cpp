@@ -37,6 +37,9 @@ TEST(HelpText, EveryContextOfTheProgramHasATopic) {
         ui::HelpTopic topic = file.TopicGet(c);
         EXPECT_FALSE(topic.title.empty()) << c;
         EXPECT_GE(topic.paragraphs.size(), 2u) << "context " << c << " has hardly any text";
+        EXPECT_FALSE(topic.keywords.empty()) << "context " << c << " leads to no related topic";
+        for (const ui::HelpKeyword& k : topic.keywords)
+            EXPECT_TRUE(file.TopicExists(k.context)) << c << " refers to " << k.context;
     }
     EXPECT_TRUE(file.ok());
 }

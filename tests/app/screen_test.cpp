@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "app/app_commands.h"
+#include "app/command_table.h"
 #include "app/version_line.h"
 #include "platform/terminal/key_codes.h"
 #include "tests/app/support/app_fixture.h"
+#include "ui/commands.h"
 #include "ui/desktop.h"
 #include "ui/menu_bar.h"
 #include "ui/status_line.h"
@@ -99,6 +101,34 @@ TEST_F(ScreenTest, F2AndF3OpenTheSongWindowsOnceEach) {
         EXPECT_EQ(app->DesktopGet()->Windows().front()->title, "Song Entry");
         EXPECT_EQ(app->DesktopGet()->Windows().front(), app->songEntryWindow.get());
     });
+    Key(keys::F(10));
+    AppRun();
+}
+
+// The framework's next and previous window commands (7 and 8) are not the
+// program's: they pass the application by and reach the desktop, which
+// brings the other window to the front.
+TEST_F(ScreenTest, NextAndPreviousWindowCommandsReachTheDesktop) {
+    ConfigWrite();
+    TablesCreate();
+    EXPECT_EQ(CommandHandlerFind(ui::cmWindowNext), nullptr);
+    EXPECT_EQ(CommandHandlerFind(ui::cmWindowPrev), nullptr);
+    Key(keys::F(2));
+    Key(keys::F(3));
+    for (std::uint16_t command : {ui::cmWindowNext, ui::cmWindowPrev}) {
+        Step([&, command] {
+            EXPECT_EQ(app->DesktopGet()->Windows().front()->title, "Find Song");
+            app->EventPut(ui::Event::Command(command));
+        });
+        terminal.ResizePush(80, 25);  // a wait that returns, so the command is handled
+        Step([&, command] {
+            EXPECT_EQ(app->DesktopGet()->Windows().front()->title, "Song Entry") << command;
+            app->EventPut(ui::Event::Command(command == ui::cmWindowNext ? ui::cmWindowPrev
+                                                                         : ui::cmWindowNext));
+        });
+        terminal.ResizePush(80, 25);
+    }
+    Step([&] { EXPECT_EQ(app->DesktopGet()->Windows().front()->title, "Find Song"); });
     Key(keys::F(10));
     AppRun();
 }

@@ -5,12 +5,14 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 
 #include "catalog/windows/catalog_tables.h"
+#include "engine/files/file_services.h"
 #include "engine/tables/record_ops.h"
 #include "engine/tables/table_lifecycle.h"
 #include "platform/heap/heap_budget.h"
@@ -136,6 +138,54 @@ TEST_F(StartTest, ADamagedTableEndsTheProgramWithoutTheWarningAndChangesNothing)
     EXPECT_FALSE(app->Started());
     AppDestroy();
     EXPECT_EQ(TableBytes(*this, dir), before);
+}
+
+// A data file that cannot be opened for a reason other than its absence
+// (no permission, the medium gone, no descriptors left): the error box names
+// the table and the problem, the program ends, and no file changes.
+TEST_F(StartTest, ADataFileThatCannotBeOpenedEndsTheProgramAndChangesNothing) {
+    ConfigWrite();
+    TablesCreate({{"Yesterday", "Beatles, The", "Help!"}}, {{"Help!", "Beatles, The"}});
+    const auto before = TableBytes(*this, dir);
+    struct Case {
+        const char* file;
+        int error;
+        const char* table;
+        const char* reason;
+    } cases[] = {
+        {"SONG.DAT", EACCES, "song", "its files cannot be opened."},
+        {"ALBUM.DAT", ENOMEDIUM, "album", "the drive is not ready."},
+        {"SONG.DAT", EMFILE, "song", "too many files are open."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.error));
+        FileServices services = FileServicesPosix();
+        auto open = services.open;
+        services.open = [&c, open](const char* path, int flags, mode_t mode) {
+            if (fs::path(path).filename() == c.file) {
+                errno = c.error;
+                return -1;
+            }
+            return open(path, flags, mode);
+        };
+        FileServicesScope scope(services);
+        AppDestroy();
+        AppCreate();
+        terminal.TonesClear();
+        Step([&] {
+            EXPECT_TRUE(Shows(std::string("Cannot open the ") + c.table + " table:")) << Screen();
+            EXPECT_TRUE(Shows(c.reason)) << Screen();
+            EXPECT_TRUE(Shows("Error"));
+            EXPECT_FALSE(Shows("Databases not found!"));
+            EXPECT_EQ(terminal.Tones().size(), 1u);
+        });
+        Key(keys::enter);
+        AppRun();
+        EXPECT_FALSE(app->Started());
+        EXPECT_TRUE(terminal.ScriptEmpty());
+        AppDestroy();
+        EXPECT_EQ(TableBytes(*this, dir), before);
+    }
 }
 
 TEST_F(StartTest, AMissingIndexLeadsToTheRebuildOfferAndARebuild) {

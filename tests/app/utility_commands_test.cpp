@@ -19,9 +19,12 @@
 #include "platform/terminal/key_codes.h"
 #include "settings/config_layout.h"
 #include "tests/app/support/app_fixture.h"
+#include "ui/color_dialog.h"
 #include "ui/desktop.h"
 #include "ui/palette.h"
+#include "ui/static_text.h"
 #include "ui/status_line.h"
+#include "ui/text_wrap.h"
 
 using apptest::AppFixture;
 namespace fs = std::filesystem;
@@ -55,6 +58,18 @@ TEST_F(UtilityTest, FileInformationShowsBothCountsInItsOwnPlace) {
         EXPECT_EQ(albums.second, heading.second + 3);
         EXPECT_EQ(songs.first, albums.first) << "equal lengths, centred alike";
         EXPECT_EQ(app->helpContext, 22);
+        // The screen cannot tell a leading space from centring; the box's
+        // text can: four lines, each marked for centring, the song line with
+        // its space.
+        auto* box = dynamic_cast<ui::Group*>(app->ModalTop());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->Size(), ui::Point(49, 11));
+        std::string text;
+        for (ui::View* v : box->ZOrder())
+            if (auto* st = dynamic_cast<ui::StaticText*>(v)) text = st->TextGet();
+        const std::string c(1, ui::CentreMark);
+        EXPECT_EQ(text, c + "Current number of records in files:\n" + c + "\n" + c +
+                            " Song Database: 3\n" + c + "Album Database: 2");
     });
     Key(keys::enter);
     Step([&] { EXPECT_FALSE(Shows("Album Database")); });
@@ -357,4 +372,42 @@ TEST_F(UtilityTest, TheProgressBoxIsShownWhileTheTablesAreRebuilt) {
     AppRun();
     EXPECT_EQ(renamed, (std::vector<std::string>{"SONG.DAT", "ALBUM.DAT"}));
     EXPECT_TRUE(boxShownDuringRename);
+}
+
+// "Entry Screens" is the gray dialog group: 29 items from entry 33 to entry
+// 61; a colour changed on its last item lands in entry 61 and nowhere else.
+TEST_F(UtilityTest, ModifyColorsEntryScreensEditTheGrayDialogEntries) {
+    ConfigWrite();
+    TablesCreate();
+    ui::AppPalette before{};
+    Step([&] { before = app->PaletteInUse(); });
+    Command(cmColors);
+    Key(keys::down);
+    Key(keys::down);  // the third group
+    auto dialog = [&] { return dynamic_cast<ui::ColorDialog*>(app->ModalTop()); };
+    Step([&] {
+        ASSERT_NE(dialog(), nullptr);
+        EXPECT_EQ(dialog()->EntrySelected(), 33);
+        EXPECT_EQ(dialog()->ItemList()->Range(), 29);
+    });
+    Key(keys::tab);
+    Key(keys::ctrlPageDown);  // the last item, "Information pane"
+    Step([&] {
+        ASSERT_NE(dialog(), nullptr);
+        EXPECT_EQ(dialog()->EntrySelected(), 61);
+    });
+    Key(keys::tab);
+    Key(keys::right);  // its foreground one up
+    Key(keys::enter);
+    Step([&] {
+        EXPECT_EQ(dialog(), nullptr);
+        const ui::AppPalette& now = app->PaletteInUse();
+        EXPECT_NE(now[60], before[60]);
+        for (size_t i = 0; i < before.size(); ++i)
+            if (i != 60) {
+                EXPECT_EQ(now[i], before[i]) << "entry " << i + 1;
+            }
+    });
+    Key(keys::F(10));
+    AppRun();
 }

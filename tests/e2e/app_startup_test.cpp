@@ -1,15 +1,28 @@
 // The real program in a real terminal (tmux, 80 by 25) in a fresh catalogue
 // directory: the configuration notice and the "Warning" dialog on a first
 // start, Cancel leaving no table behind, OK creating the four table files,
-// F10 ending with exit status 0, a later start without any dialog, and the
-// rebuild offered and carried out when an index file has gone.
+// F10 ending with exit status 0, a later start without any dialog, the
+// rebuild offered and carried out when an index file has gone, the shell,
+// the help file found beside the program, the shutdown on SIGTERM and
+// SIGHUP, and a start without a terminal.
+//
+// Every wait is on screen content with a generous time-out, since the tests
+// may share a small machine with many others; a failing test leaves no
+// program behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/support/tmux_session.h"
@@ -18,10 +31,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Time-outs for what must happen (long, for a loaded machine) and for what
+// must not (short: a wrong screen would show at once).
+constexpr int kWait = 30000;
+constexpr int kAbsent = 500;
+
 std::string BinDir() {
     if (const char* dir = std::getenv("CADENZO_BIN_DIR")) return dir;
     std::error_code ec;
     return fs::read_symlink("/proc/self/exe", ec).parent_path().string();
+}
+
+// The processes whose working directory is `dir`: the program under test
+// and the shell tmux started it from.
+std::vector<pid_t> ProcessesIn(const fs::path& dir) {
+    std::vector<pid_t> found;
+    std::error_code ec;
+    const fs::path target = fs::canonical(dir, ec);
+    if (ec) return found;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code linkError;
+        const fs::path cwd = fs::read_symlink(entry.path() / "cwd", linkError);
+        if (!linkError && cwd == target) found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return found;
 }
 
 class AppStartup : public ::testing::Test {
@@ -35,24 +70,48 @@ class AppStartup : public ::testing::Test {
     void TearDown() override {
         if (session && session->Started() && !session->Ended()) {
             session->Keys({"F10"});
-            session->WaitEnded();
+            session->WaitEnded(kWait / 3);
         }
-        session.reset();
+        session.reset();  // ends the tmux server: a program still running gets SIGHUP
+        ProcessesReap();
         std::error_code ignored;
         fs::remove_all(dir, ignored);
     }
 
+    // Waits for what still runs in the catalogue directory to end after the
+    // hang-up, and kills what does not.
+    void ProcessesReap() const {
+        if (dir.empty()) return;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWait / 3);
+        while (!ProcessesIn(dir).empty() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (pid_t pid : ProcessesIn(dir)) kill(pid, SIGKILL);
+    }
+
     void Start(std::vector<std::pair<std::string, std::string>> environment = {}) {
+        session.reset();
         e2e::TmuxSession::Options options;
         options.directory = dir.string();
         options.environment = std::move(environment);
         session = std::make_unique<e2e::TmuxSession>(
             std::vector<std::string>{BinDir() + "/cadenzo"}, options);
         ASSERT_TRUE(session->Started());
-        ASSERT_TRUE(session->WaitFor("Cadenzo version 2.0")) << session->ScreenText();
+        ASSERT_TRUE(session->WaitFor("Cadenzo version 2.0", kWait)) << session->ScreenText();
+    }
+    // A first start in the empty directory: the notice, then OK in the
+    // "Warning" dialog; the desktop is shown afterwards.
+    void StartCreatingTables(std::vector<std::pair<std::string, std::string>> environment = {}) {
+        ASSERT_NO_FATAL_FAILURE(Start(std::move(environment)));
+        ASSERT_TRUE(session->WaitFor("Creating New Configuration File", kWait))
+            << session->ScreenText();
+        session->Keys({"Enter"});
+        ASSERT_TRUE(session->WaitFor("Databases not found!", kWait)) << session->ScreenText();
+        session->Keys({"M-o"});
+        ASSERT_TRUE(session->WaitGone("Databases not found!", kWait)) << session->ScreenText();
+        ASSERT_TRUE(session->WaitFor("F10 Exit", kWait));
     }
     void EndsWithStatusZero() {
-        ASSERT_TRUE(session->WaitEnded()) << session->ScreenText();
+        ASSERT_TRUE(session->WaitEnded(kWait)) << session->ScreenText();
         EXPECT_EQ(session->ExitStatus(), 0) << session->EndReport();
     }
     std::uintmax_t Size(const char* name) const {
@@ -67,12 +126,13 @@ class AppStartup : public ::testing::Test {
 
 TEST_F(AppStartup, FirstStartsCancelThenCreateThenNoDialog) {
     // First start: the configuration notice, then the "Warning" dialog.
-    Start();
-    ASSERT_TRUE(session->WaitFor("Error Opening Configuration File")) << session->ScreenText();
-    EXPECT_TRUE(session->WaitFor("Creating New Configuration File"));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(session->WaitFor("Error Opening Configuration File", kWait))
+        << session->ScreenText();
+    EXPECT_TRUE(session->WaitFor("Creating New Configuration File", kWait));
     session->Keys({"Enter"});
-    ASSERT_TRUE(session->WaitFor("Databases not found!")) << session->ScreenText();
-    EXPECT_TRUE(session->WaitFor("Create New Databases?"));
+    ASSERT_TRUE(session->WaitFor("Databases not found!", kWait)) << session->ScreenText();
+    EXPECT_TRUE(session->WaitFor("Create New Databases?", kWait));
     EXPECT_EQ(session->Row(0).find("Cadenzo version 2.0"), 30u) << session->Row(0);
     // Enter presses Cancel, the default: the program ends and creates nothing.
     session->Keys({"Enter"});
@@ -81,13 +141,15 @@ TEST_F(AppStartup, FirstStartsCancelThenCreateThenNoDialog) {
         EXPECT_FALSE(fs::exists(dir / name)) << name;
     EXPECT_EQ(Size("CADENZO.CFG"), 189u);
 
-    // Second start: the settings are there; OK creates the tables.
-    Start();
-    ASSERT_TRUE(session->WaitFor("Databases not found!")) << session->ScreenText();
-    EXPECT_FALSE(session->WaitFor("Error Opening Configuration File", 300));
+    // Second start: the settings are there (the Warning dialog comes first,
+    // which the configuration box would have held back); OK creates the
+    // tables.
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(session->WaitFor("Databases not found!", kWait)) << session->ScreenText();
+    EXPECT_FALSE(session->WaitFor("Error Opening Configuration File", kAbsent));
     session->Keys({"M-o"});
-    ASSERT_TRUE(session->WaitGone("Databases not found!")) << session->ScreenText();
-    ASSERT_TRUE(session->WaitFor("F10 Exit"));
+    ASSERT_TRUE(session->WaitGone("Databases not found!", kWait)) << session->ScreenText();
+    ASSERT_TRUE(session->WaitFor("F10 Exit", kWait));
     EXPECT_EQ(Size("SONG.DAT"), 157u);
     EXPECT_EQ(Size("SONG.IX"), 14092u);
     EXPECT_EQ(Size("ALBUM.DAT"), 282u);
@@ -96,32 +158,28 @@ TEST_F(AppStartup, FirstStartsCancelThenCreateThenNoDialog) {
     EndsWithStatusZero();
 
     // Third start: straight to the desktop.
-    Start();
-    ASSERT_TRUE(session->WaitFor("F10 Exit"));
-    EXPECT_FALSE(session->WaitFor("Warning", 700)) << session->ScreenText();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(session->WaitFor("F10 Exit", kWait));
+    EXPECT_FALSE(session->WaitFor("Warning", kAbsent)) << session->ScreenText();
     EXPECT_FALSE(session->WaitFor("Error", 100));
     session->Keys({"F10"});
     EndsWithStatusZero();
 }
 
 TEST_F(AppStartup, ADeletedSongIndexIsRebuiltAfterTheConfirmation) {
-    Start();
-    ASSERT_TRUE(session->WaitFor("Creating New Configuration File")) << session->ScreenText();
-    session->Keys({"Enter"});
-    ASSERT_TRUE(session->WaitFor("Databases not found!"));
-    session->Keys({"M-o"});
-    ASSERT_TRUE(session->WaitGone("Databases not found!"));
+    ASSERT_NO_FATAL_FAILURE(StartCreatingTables());
     session->Keys({"F10"});
     EndsWithStatusZero();
 
     fs::remove(dir / "SONG.IX");
-    Start();
-    ASSERT_TRUE(session->WaitFor("Rebuild Song and Album Databases?")) << session->ScreenText();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(session->WaitFor("Rebuild Song and Album Databases?", kWait))
+        << session->ScreenText();
     EXPECT_FALSE(session->WaitFor("Databases not found!", 100));
     session->Keys({"M-y"});
-    ASSERT_TRUE(session->WaitFor("Rebuild Successful")) << session->ScreenText();
+    ASSERT_TRUE(session->WaitFor("Rebuild Successful", kWait)) << session->ScreenText();
     session->Keys({"Enter"});
-    ASSERT_TRUE(session->WaitGone("Rebuild Successful"));
+    ASSERT_TRUE(session->WaitGone("Rebuild Successful", kWait));
     EXPECT_EQ(Size("SONG.IX"), 14092u);
     EXPECT_FALSE(fs::exists(dir / "SONG.SAV"));
     session->Keys({"F10"});
@@ -131,25 +189,116 @@ TEST_F(AppStartup, ADeletedSongIndexIsRebuiltAfterTheConfirmation) {
 // The shell command: the message in front of the shell's prompt on one line,
 // the tables left open meanwhile, and the desktop back after "exit".
 TEST_F(AppStartup, TheDosShellShowsItsMessageBeforeThePromptAndComesBack) {
-    Start({{"COMSPEC", "/bin/sh"}, {"PS1", "cdz-prompt> "}, {"ENV", ""}});
-    ASSERT_TRUE(session->WaitFor("Creating New Configuration File")) << session->ScreenText();
-    session->Keys({"Enter"});
-    ASSERT_TRUE(session->WaitFor("Databases not found!"));
-    session->Keys({"M-o"});
-    ASSERT_TRUE(session->WaitGone("Databases not found!"));
+    ASSERT_NO_FATAL_FAILURE(
+        StartCreatingTables({{"COMSPEC", "/bin/sh"}, {"PS1", "cdz-prompt> "}, {"ENV", ""}}));
     session->Keys({"M-p"});
-    ASSERT_TRUE(session->WaitFor("Dos Shell")) << session->ScreenText();
+    ASSERT_TRUE(session->WaitFor("Dos Shell", kWait)) << session->ScreenText();
     session->Keys({"d"});
-    ASSERT_TRUE(session->WaitFor("Type EXIT to return to Cadenzo.cdz-prompt>"))
+    ASSERT_TRUE(session->WaitFor("Type EXIT to return to Cadenzo.cdz-prompt>", kWait))
         << session->ScreenText();
     EXPECT_TRUE(fs::exists(dir / "SONG.DAT"));
     session->Type("exit");
     session->Keys({"Enter"});
-    ASSERT_TRUE(session->WaitFor("Cadenzo version 2.0")) << session->ScreenText();
-    ASSERT_TRUE(session->WaitFor("F10 Exit"));
+    ASSERT_TRUE(session->WaitFor("Cadenzo version 2.0", kWait)) << session->ScreenText();
+    ASSERT_TRUE(session->WaitFor("F10 Exit", kWait));
     EXPECT_FALSE(session->WaitFor("cdz-prompt", 200));
     session->Keys({"F10"});
     EndsWithStatusZero();
+}
+
+// The catalogue directory holds no help file: F1 finds the one the build put
+// beside the program and shows the general topic of the real help text.
+TEST_F(AppStartup, F1ShowsTheHelpFileBesideTheProgram) {
+    ASSERT_TRUE(fs::exists(fs::path(BinDir()) / "CDZHELP.HLP"));
+    ASSERT_NO_FATAL_FAILURE(StartCreatingTables());
+    ASSERT_FALSE(fs::exists(dir / "CDZHELP.HLP"));
+    session->Keys({"F1"});
+    ASSERT_TRUE(session->WaitFor("Cadenzo keeps a catalogue", kWait)) << session->ScreenText();
+    EXPECT_FALSE(session->WaitFor("Error Opening Help File", 100));
+    session->Keys({"Escape"});
+    ASSERT_TRUE(session->WaitGone("Cadenzo keeps a catalogue", kWait)) << session->ScreenText();
+    session->Keys({"F10"});
+    EndsWithStatusZero();
+}
+
+// SIGTERM (a shutdown) and SIGHUP (the terminal window closed) while a
+// window is open lead to the normal shutdown: exit status 0, the terminal
+// restored, and a next start that goes straight to the desktop.
+TEST_F(AppStartup, TerminationSignalsShutTheProgramDownNormally) {
+    ASSERT_NO_FATAL_FAILURE(StartCreatingTables());
+    session->Keys({"F10"});
+    EndsWithStatusZero();
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_TRUE(session->WaitFor("F10 Exit", kWait));
+        session->Keys({"F2"});
+        ASSERT_TRUE(session->WaitFor("Song Entry", kWait)) << session->ScreenText();
+        pid_t program = 0;
+        for (pid_t pid : ProcessesIn(dir)) {
+            std::error_code ec;
+            const fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+            if (!ec && exe.filename() == "cadenzo") program = pid;
+        }
+        ASSERT_NE(program, 0);
+        ASSERT_EQ(kill(program, signal), 0);
+        EndsWithStatusZero();
+        // The terminal is given back: the program's screen is gone, where a
+        // program killed outright would leave it standing.
+        EXPECT_TRUE(session->WaitGone("F10 Exit", kWait)) << session->ScreenText();
+
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_TRUE(session->WaitFor("F10 Exit", kWait));
+        EXPECT_FALSE(session->WaitFor("Rebuild Song and Album Databases?", kAbsent))
+            << session->ScreenText();
+        session->Keys({"F10"});
+        EndsWithStatusZero();
+    }
+}
+
+// Started with its input and output not a terminal, the program says why it
+// cannot run and touches no file in its directory.
+TEST(AppWithoutTerminal, SaysSoAndLeavesTheDirectoryAlone) {
+    std::string pattern = (fs::temp_directory_path() / "cadenzo-e2e-app-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    const fs::path errors = fs::temp_directory_path() / (dir.filename().string() + ".err");
+    const std::string program = BinDir() + "/cadenzo";
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || chdir(dir.c_str()) != 0) _exit(120);
+        dup2(in, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        dup2(out, STDERR_FILENO);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    int status = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWait);
+    pid_t done = 0;
+    while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (done == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the program did not end";
+    }
+    std::ifstream in(errors);
+    const std::string message{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by a signal: " << message;
+    if (WIFEXITED(status)) {
+        EXPECT_EQ(WEXITSTATUS(status), 1) << message;
+    }
+    EXPECT_NE(message.find("cadenzo: the program needs a terminal"), std::string::npos) << message;
+    EXPECT_TRUE(fs::is_empty(dir)) << "no settings file, no tables";
+
+    std::error_code ignored;
+    fs::remove(errors, ignored);
+    fs::remove_all(dir, ignored);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The configuration file: the 189-byte layout byte for byte, loading, saving,
 // and what a missing, short or foreign file leads to.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -276,15 +278,44 @@ TEST_F(ConfigFileTest, SavingWritesTheSettingsInForceAndLeavesNoTemporaryFile) {
     EXPECT_EQ(next.modeChanges, std::vector<std::uint16_t>{0x0103});
 }
 
+// A save that cannot create the new file, and one whose writing fails half
+// way (the disk full, here a file-size limit below 189 bytes): the user is
+// told, and the previous file stays whole.
 TEST_F(ConfigFileTest, AFailedSaveTellsTheUserAndKeepsThePreviousFile) {
-    LoadConfig(host, dir.string());
-    auto before = Bytes(cfg());
-    fs::create_directory(dir / "CADENZO.NEW");  // the new file cannot be created
-    host.palette[5] = 0x00;
-    EXPECT_FALSE(SaveConfig(host, dir.string()));
-    ASSERT_EQ(host.notices.size(), 2u);
-    EXPECT_EQ(host.notices[1], kWriteNotice);
-    EXPECT_EQ(Bytes(cfg()), before);
+    enum class Failure { create, write };
+    for (Failure failure : {Failure::create, Failure::write}) {
+        SCOPED_TRACE(failure == Failure::create ? "create" : "write");
+        fs::remove_all(dir / "CADENZO.NEW");
+        fs::remove(cfg());
+        MemoryHost h;
+        LoadConfig(h, dir.string());
+        auto before = Bytes(cfg());
+        ASSERT_EQ(before.size(), 189u);
+        h.palette[5] = 0x00;
+        bool saved = true;
+        if (failure == Failure::create) {
+            fs::create_directory(dir / "CADENZO.NEW");  // the new file cannot be created
+            saved = SaveConfig(h, dir.string());
+        } else {
+            struct rlimit kept {};
+            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &kept), 0);
+            struct sigaction ignore {
+            }, keptAction{};
+            ignore.sa_handler = SIG_IGN;
+            sigaction(SIGXFSZ, &ignore, &keptAction);
+            struct rlimit small = kept;
+            small.rlim_cur = 100;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+            saved = SaveConfig(h, dir.string());
+            setrlimit(RLIMIT_FSIZE, &kept);
+            sigaction(SIGXFSZ, &keptAction, nullptr);
+            EXPECT_FALSE(fs::exists(dir / "CADENZO.NEW")) << "the half-written file is removed";
+        }
+        EXPECT_FALSE(saved);
+        ASSERT_EQ(h.notices.size(), 2u);
+        EXPECT_EQ(h.notices[1], kWriteNotice);
+        EXPECT_EQ(Bytes(cfg()), before);
+    }
 }
 
 TEST_F(ConfigFileTest, AFileNamedInAnotherCaseIsReadAndReplacedInPlace) {
