@@ -201,6 +201,20 @@ TEST_F(Rebuild, HeaderOnlyGivesAnEmptyTable) {
     EXPECT_TRUE(Contents().empty());
 }
 
+TEST_F(Rebuild, AFinalPartialSlotEndsTheCopy) {
+    std::vector<Record> records = {Make("a", "1"), Make("b", "2")};
+    Fill(keys_, records);
+    std::vector<std::uint8_t> data = FileBytes("T.DAT");
+    Record partial = Make("c", "3");
+    data.insert(data.end(), partial.begin(), partial.begin() + recordLength - 1);
+    FileBytesWrite("T.DAT", data);
+    Run();
+    ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
+    EXPECT_FALSE(FileThere("T.SAV"));
+    EXPECT_EQ(FileBytes("T.DAT").size(), 3u * recordLength);
+    EXPECT_EQ(Contents(), records);
+}
+
 TEST_F(Rebuild, DataFileShorterThanOneSlotKeepsTheSaveFile) {
     Fill(keys_, {});
     std::vector<std::uint8_t> shortFile = FileBytes("T.DAT");

@@ -257,6 +257,10 @@ TEST_F(Tool, RefusesWhatItCannotDo) {
     r = Run({"import", "songs", In("missing.csv")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("cannot read"), std::string::npos);
+    EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
+    r = Run({"import", "songs", dir_});  // a directory opens but cannot be read
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("cannot read " + dir_ + ": Is a directory"), std::string::npos) << r.err;
     Write("open_quote.csv", "name,artist,album\na,b,c\n\"d,e,f\n");
     r = Run({"import", "songs", In("open_quote.csv")});
     EXPECT_EQ(r.exitCode, 1);

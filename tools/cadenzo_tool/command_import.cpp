@@ -1,9 +1,10 @@
 // cadenzo-tool import songs|albums FILE [--bulk]: CSV rows stored as the
 // entry windows store them, each row a sequence of journaled operations (or,
 // with --bulk, without journal and flushed once at the end).
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
-#include <sstream>
 
 #include "catalog/records/record_store.h"
 #include "engine/status.h"
@@ -15,6 +16,21 @@
 #include "tools/cadenzo_tool/tool_commands.h"
 
 namespace {
+
+// The whole file; false with errno set when it cannot be opened or read (a
+// directory, say, opens but cannot be read).
+bool FileTextRead(const std::string& path, std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+    bool ok = std::ferror(file) == 0;
+    int saved = errno;
+    std::fclose(file);
+    errno = saved;
+    return ok;
+}
 
 bool Blank(const std::vector<std::string>& row) {
     return row.size() == 1 && row[0].empty();
@@ -28,14 +44,11 @@ int CommandImport(const ToolArgs& args) {
     const CatalogTableDefinition& def = songs ? songTableDefinition : albumTableDefinition;
     const auto& columns = songs ? songColumns : albumColumns;
 
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    if (in) content << in.rdbuf();
-    if (!in || in.bad()) {
-        std::cerr << "cadenzo-tool: cannot read " << path << "\n";
+    std::string text;
+    if (!FileTextRead(path, text)) {
+        std::cerr << "cadenzo-tool: cannot read " << path << ": " << std::strerror(errno) << "\n";
         return exitFailure;
     }
-    std::string text = content.str();
     CsvReader reader(text);
     std::vector<std::string> row;
     size_t line = 0;
