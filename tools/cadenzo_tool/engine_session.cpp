@@ -124,9 +124,11 @@ std::string CodeText() {
 
 bool EngineSession::Start(std::ostream& err) {
     EmsStoreFatalExitCodeSet(1);
-    // SIGTERM and SIGHUP then close the tables between two operations.
-    ProgramEndInstall();
+    // The store starts before the engine's exit handler is installed, so that
+    // at exit the handler closes the tables while the store still holds their
+    // pages. SIGTERM and SIGHUP then close the tables between two operations.
     if (EmsStoreWanted()) EmsStoreStart();
+    ProgramEndInstall();
     EngineStart(kMinimumHeapPagesFlag + 20000, 300);
     if (!DbStatus.ok) {
         err << "cadenzo-tool: cannot start the database engine: " << CodeText() << "\n";
