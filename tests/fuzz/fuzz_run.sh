@@ -1,6 +1,9 @@
 #!/bin/sh
 # Runs one fuzz target over a copy of its corpus for a while.
 #   fuzz_run.sh FUZZER CORPUS_DIR SECONDS [FINDINGS_DIR]
+# With FUZZ_RUNS set, the run is a fixed number of inputs from a fixed seed
+# instead (FUZZ_SEED, default 1), so that the test suite gives the same
+# verdict on every run of the same tree; `make fuzz` explores by time.
 # Fails on a crash, a sanitizer report, a leak, an input that runs longer
 # than 10 seconds or needs more than 2 GB; the input that did it is kept in
 # FINDINGS_DIR (default: ./fuzz-findings) and named in the output.
@@ -26,12 +29,18 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/corpus" "$work/artifacts" "$work/tmp"
 [ -d "$corpus" ] && cp -R "$corpus/." "$work/corpus/"
 
+if [ -n "$FUZZ_RUNS" ]; then
+  limit="-runs=$FUZZ_RUNS -seed=${FUZZ_SEED:-1}"
+else
+  limit="-max_total_time=$seconds"
+fi
+
 # The targets' own scratch directories go below the work directory, so that
 # nothing stays behind when a target stops on a finding.
 TMPDIR="$work/tmp" \
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:$ASAN_OPTIONS" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:$UBSAN_OPTIONS" \
-  "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+  "$fuzzer" $limit -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
     -print_final_stats=1 -print_funcs=0 -artifact_prefix="$work/artifacts/" "$work/corpus"
 status=$?
 
@@ -41,4 +50,8 @@ if [ $status -ne 0 ] || [ -n "$(ls -A "$work/artifacts")" ]; then
   echo "$name failed (exit $status); the inputs are in $(cd "$findings/$name" && pwd)"
   exit 1
 fi
-echo "$name: no finding in $seconds seconds"
+if [ -n "$FUZZ_RUNS" ]; then
+  echo "$name: no finding in $FUZZ_RUNS inputs"
+else
+  echo "$name: no finding in $seconds seconds"
+fi
