@@ -70,9 +70,9 @@ std::unique_ptr<Dialog> MessageBoxCreate(const Rect& bounds, std::string_view te
     auto buttons = ButtonsOf(kind);
     int total = static_cast<int>(buttons.size()) * (buttonWidth + buttonGap) - buttonGap;
     int x = (w - total) / 2;
-    for (const auto& spec : buttons) {
+    for (const auto& button : buttons) {
         box->Insert(std::make_unique<Button>(Rect(x, h - 3, x + buttonWidth, h - 3 + buttonHeight),
-                                             spec.title, spec.command));
+                                             button.title, button.command));
         x += buttonWidth + buttonGap;
     }
     return box;
