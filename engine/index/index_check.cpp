@@ -94,6 +94,13 @@ struct Checker {
             }
         }
         report.entries += count;
+        // Record numbers start at 1: an entry below that names no record, and
+        // in a key with duplicates it sorts before the search that looks for
+        // the first entry of its value (record number 0), which then misses it.
+        for (int i = 1; i <= count; ++i)
+            if (ItemRecord(pg, i) < 1)
+                Problem(name + ": item " + std::to_string(i) + " names record number " +
+                        std::to_string(ItemRecord(pg, i)));
         for (int i = 1; i < count; ++i)
             if (!Less(ItemKey(pg, i), ItemRecord(pg, i), ItemKey(pg, i + 1), ItemRecord(pg, i + 1)))
                 Problem(name + ": items " + std::to_string(i) + " and " + std::to_string(i + 1) +
