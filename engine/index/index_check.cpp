@@ -94,6 +94,13 @@ struct Checker {
             }
         }
         report.entries += count;
+        // Record numbers start at 1: an entry below that names no record, and
+        // in a key with duplicates it sorts before the search that looks for
+        // the first entry of its value (record number 0), which then misses it.
+        for (int i = 1; i <= count; ++i)
+            if (ItemRecord(pg, i) < 1)
+                Problem(name + ": item " + std::to_string(i) + " names record number " +
+                        std::to_string(ItemRecord(pg, i)));
         for (int i = 1; i < count; ++i)
             if (!Less(ItemKey(pg, i), ItemRecord(pg, i), ItemKey(pg, i + 1), ItemRecord(pg, i + 1)))
                 Problem(name + ": items " + std::to_string(i) + " and " + std::to_string(i + 1) +
@@ -190,6 +197,12 @@ bool IndexCheck(DbTable* table, KeyNumber key, IndexCheckReport& report) {
     const std::int64_t size = FileSize(table->indexFile);
     if (!DbStatus.ok) return false;
     const std::int64_t rowsInFile = table->rowWidth > 0 ? size / table->rowWidth : 0;
+    // A new page goes into a new row only above the row count, so a row count
+    // beyond the file's rows (another key's header claiming pages the file
+    // lacks) leaves every key's next page without its row.
+    if (table->rowCount > rowsInFile - 1)
+        c.Problem("row count " + std::to_string(table->rowCount) + " beyond the file's " +
+                  std::to_string(rowsInFile - 1) + " rows");
     std::int64_t pages = d.highestSlot;
     if (pages < 0) pages = 0;
     if (pages > rowsInFile - 1) {

@@ -12,11 +12,13 @@
 
 struct IndexCheckReport {
     // Violations: order inside pages and across subtrees, page fill (root 1
-    // to 62 items, every other page 31 to 62), leaves at different depths,
+    // to 62 items, every other page 31 to 62), an entry whose record number
+    // is below 1, leaves at different depths,
     // a page reached twice, a page number out of range, a descent deeper than
     // 8 levels, an entry count that differs from the header's, a damaged free
     // chain (link out of range, cycle, length differing from the free count,
-    // a free page reachable from the root), a row count below a highest page.
+    // a free page reachable from the root), a row count below a highest page
+    // or beyond the rows the index file holds.
     std::vector<std::string> problems;
     // Pages 1..highest that are neither in the tree nor on the free chain.
     std::vector<std::int32_t> lostPages;

@@ -88,6 +88,8 @@ TEST_F(IndexCheckTest, FindsEveryKindOfDamage) {
         {"a key longer than the key length", [&](auto& b) { b[PageAt(left_) + 6 + 8] = 11; },
          "longer than the key length"},
         {"a count that cannot be read", [&](auto& b) { b[PageAt(right_) + 1] = 1; }, "above 62"},
+        {"an entry naming record number 0", [&](auto& b) { PutLe(b, PageAt(right_) + 6, 0); },
+         "item 1 names record number 0"},
     };
     for (const Case& c : cases) {
         auto bytes = clean_;
@@ -107,6 +109,70 @@ TEST_F(IndexCheckTest, FindsEveryKindOfDamage) {
         open_.back() = nullptr;
         EXPECT_EQ(ReadFileBytes(Path("Chk.IX")), bytes) << c.what << ": the checker wrote";
     }
+}
+
+// A key with duplicates whose first entry of a value names a record below 1:
+// the entries are still in order, but KeyFind, which looks for the first
+// entry of a value with record number 0, lands after that entry and gives
+// the second one (9). Such a key must not be called sound.
+TEST_F(IndexCheckTest, ReportsARecordNumberBelowOneInAKeyWithDuplicates) {
+    DbTable* t = OneKey("Dup", 4, true, false);
+    for (RecordNumber r : {1, 2}) ASSERT_TRUE(Add(t, 1, r, "ab"));
+    for (RecordNumber r : {6, 9, 12}) ASSERT_TRUE(Add(t, 1, r, "abcd"));
+    const std::int32_t root = t->descriptors[1].rootPage;
+    const size_t rowWidth = size_t(t->rowWidth);
+    Close(t);
+    // The root is the only page; item 3 is the first abcd, at 13 bytes an item.
+    auto bytes = ReadFileBytes(Path("Dup.IX"));
+    const size_t item3 = size_t(root) * rowWidth + 6 + 2 * 13;
+    ASSERT_EQ(GetI32(bytes.data() + item3), 6);
+    PutLe(bytes, item3, -3);
+    std::ofstream(FileResolveName(Path("Dup.IX"), false), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+
+    t = Open("Dup", false);
+    ASSERT_NE(t, nullptr);
+    const auto walk = Walk(t, 1);
+    ASSERT_EQ(walk.size(), 5u);
+    EXPECT_EQ(walk[2], (std::pair<std::string, RecordNumber>{"abcd", -3}));
+    RecordNumber found = 0;
+    KeyFind(t, 1, found, KeyString("abcd"));
+    ASSERT_TRUE(DbStatus.ok);
+    EXPECT_EQ(found, 9) << "the search for the first abcd starts at record number 0";
+
+    IndexCheckReport report = Check(t, 1);
+    EXPECT_FALSE(report.Sound()) << report.Summary();
+    bool named = false;
+    for (const auto& p : report.problems)
+        named |= p.find("item 3 names record number -3") != std::string::npos;
+    EXPECT_TRUE(named) << report.Summary();
+    EXPECT_EQ(report.entries, 5);
+}
+
+// Another key's header claims pages beyond the index file's rows: the row
+// count follows it, so the next page of this key would get no row of its
+// own. The key is not sound although its own tree is.
+TEST_F(IndexCheckTest, ReportsARowCountBeyondTheFileForEveryKey) {
+    Create("Two", 32, {KeyDescription{10, 0}, KeyDescription{10, 0}});
+    DbTable* t = Open("Two", false);
+    ASSERT_TRUE(Add(t, 1, 7, NumberKey(7)));
+    const std::int32_t column2 = t->descriptors[2].column;
+    Close(t);
+    auto bytes = ReadFileBytes(Path("Two.IX"));
+    PutLe(bytes, size_t(column2) + 8, 1000);  // key 2's highest page
+    std::ofstream(FileResolveName(Path("Two.IX"), false), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+
+    t = Open("Two", false);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->rowCount, 1000);
+    IndexCheckReport report = Check(t, 1);
+    EXPECT_FALSE(report.Sound()) << report.Summary();
+    EXPECT_EQ(report.entries, 1);
+    bool named = false;
+    for (const auto& p : report.problems)
+        named |= p.find("row count 1000 beyond the file's 1 rows") != std::string::npos;
+    EXPECT_TRUE(named) << report.Summary();
 }
 
 TEST_F(IndexCheckTest, ReportsLostPagesAndAShortRowCount) {
