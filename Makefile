@@ -12,7 +12,7 @@ PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc)
 
 # Debian packages the build, the tests and the benchmarks need.
-PACKAGES = cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev \
+PACKAGES = cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
            libncurses-dev libsqlite3-dev tmux locales clang-format \
            clang libclang-rt-14-dev
 
