@@ -60,6 +60,19 @@ void Deliver(const std::uint8_t* page, int index, RecordNumber& record, KeyStrin
     value.AssignCounted(ItemKey(page, index));
 }
 
+// After a search that did not find its value: the entry the path names, the
+// last one before the value, or 10260 when none comes before it.
+void DeliverLastBefore(Walk& w, RecordNumber& record, KeyString& value) {
+    if (w.path.depth == 0) {
+        StatusFail(DbCode::noPreviousEntry);
+        return;
+    }
+    const SearchLevel level = Level(w, w.path.depth);
+    const std::uint8_t* pb = TreePage(w, level.page);
+    if (!pb) return;
+    Deliver(pb, level.index, record, value);
+}
+
 // The descent shared by every search. True when the entry was found; false
 // with DbStatus ok when it was not (the path then names the last entry before
 // it, or is empty), false with a failure on a read error.
@@ -140,14 +153,7 @@ void StepPrev(Walk& w, RecordNumber& record, KeyString& value) {
         if (DbStatus.code != 0) return;
         StatusReset();
         if (!found) {
-            if (w.path.depth == 0) {
-                StatusFail(DbCode::noPreviousEntry);
-                return;
-            }
-            const SearchLevel level = Level(w, w.path.depth);
-            const std::uint8_t* pb = TreePage(w, level.page);
-            if (!pb) return;
-            Deliver(pb, level.index, record, value);
+            DeliverLastBefore(w, record, value);
             return;
         }
     }
@@ -267,14 +273,7 @@ void KeyFindNear(DbTable* table, KeyNumber key, RecordNumber& recordNumber, KeyS
     if (direction > 0) {
         StepNext(w, recordNumber, value);
     } else if (direction < 0) {
-        if (w.path.depth == 0) {
-            StatusFail(DbCode::noPreviousEntry);
-            return;
-        }
-        const SearchLevel level = Level(w, w.path.depth);
-        const std::uint8_t* pb = TreePage(w, level.page);
-        if (!pb) return;
-        Deliver(pb, level.index, recordNumber, value);
+        DeliverLastBefore(w, recordNumber, value);
     } else {
         StatusFail(DbCode::nearNotFound);
     }
