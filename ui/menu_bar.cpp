@@ -64,6 +64,17 @@ const MenuItem* MenuBar::KeyFind(const std::vector<MenuItem>& items, uint16_t ke
     return nullptr;
 }
 
+void BarItemDraw(DrawContext& dc, int x, std::string_view text, bool enabled, bool lit) {
+    const uint8_t attr =
+        dc.Colour(lit ? (enabled ? MenuColour::selected : MenuColour::selectedDisabled)
+                      : (enabled ? MenuColour::normal : MenuColour::disabled));
+    const uint8_t mark =
+        enabled ? dc.Colour(lit ? MenuColour::shortcutSelected : MenuColour::shortcut) : attr;
+    dc.Put(x, 0, ' ', attr);
+    dc.TextMarked(x + 1, 0, text, attr, mark);
+    dc.Put(x + MarkedTextWidth(text) + 1, 0, ' ', attr);
+}
+
 void MenuBar::Draw(DrawContext& dc) {
     dc.Fill(Extent(), ' ', dc.Colour(MenuColour::normal));
     int x = 1;
@@ -71,16 +82,7 @@ void MenuBar::Draw(DrawContext& dc) {
         const MenuItem& m = menus_[i];
         const int len = MarkedTextWidth(m.text);
         if (x + len + 2 > Size().x) break;
-        const bool enabled = ItemEnabled(m);
-        const bool lit = open_ && i == highlight_;
-        const uint8_t attr =
-            dc.Colour(lit ? (enabled ? MenuColour::selected : MenuColour::selectedDisabled)
-                          : (enabled ? MenuColour::normal : MenuColour::disabled));
-        const uint8_t mark =
-            enabled ? dc.Colour(lit ? MenuColour::shortcutSelected : MenuColour::shortcut) : attr;
-        dc.Put(x, 0, ' ', attr);
-        dc.TextMarked(x + 1, 0, m.text, attr, mark);
-        dc.Put(x + len + 1, 0, ' ', attr);
+        BarItemDraw(dc, x, m.text, ItemEnabled(m), open_ && i == highlight_);
         x += len + 2;
     }
 }

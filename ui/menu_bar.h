@@ -7,12 +7,18 @@
 // cannot be chosen.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "ui/menu.h"
 #include "ui/view.h"
 
 namespace ui {
+
+// One item of a bar (menu bar, status line) at column x of row 0: a space,
+// the text with its ~ shortcut in the shortcut colour, a space; in the
+// selected colours when lit, the disabled ones when not enabled.
+void BarItemDraw(DrawContext& dc, int x, std::string_view text, bool enabled, bool lit);
 
 class MenuBox;
 

@@ -2,6 +2,7 @@
 #include "ui/status_line.h"
 
 #include "ui/application.h"
+#include "ui/menu_bar.h"
 
 namespace ui {
 
@@ -45,16 +46,7 @@ void StatusLine::Draw(DrawContext& dc) {
         if (it.text.empty()) continue;
         const int len = MarkedTextWidth(it.text);
         if (x + len + 2 > Size().x) break;
-        const bool enabled = CommandEnabled(it.command);
-        const bool lit = i == highlight_;
-        const uint8_t attr =
-            dc.Colour(lit ? (enabled ? MenuColour::selected : MenuColour::selectedDisabled)
-                          : (enabled ? MenuColour::normal : MenuColour::disabled));
-        const uint8_t mark =
-            enabled ? dc.Colour(lit ? MenuColour::shortcutSelected : MenuColour::shortcut) : attr;
-        dc.Put(x, 0, ' ', attr);
-        dc.TextMarked(x + 1, 0, it.text, attr, mark);
-        dc.Put(x + len + 1, 0, ' ', attr);
+        BarItemDraw(dc, x, it.text, CommandEnabled(it.command), i == highlight_);
         x += len + 2;
     }
 }
