@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "catalog/records/catalog_changes.h"
 #include "catalog/records/catalog_keys.h"
 #include "catalog/windows/catalog_tables.h"
-#include "catalog/windows/song_changes.h"
 #include "engine/index/key_ops.h"
 #include "engine/status.h"
 #include "tests/catalog_windows/support/song_table_fixture.h"
@@ -123,7 +123,7 @@ TEST_F(BrowsePositionTest, StepsFromAnEntryRemovedElsewhereReachItsNeighbours) {
     BrowsePosition forward = At("Brown Sugar");
     BrowsePosition backward = At("Brown Sugar");
     SongRecord kept = Stored(brown);
-    ASSERT_EQ(SongRemove(SongTable, brown, kept, stored), SongChange::done);
+    ASSERT_EQ(SongRemove(SongTable, brown, kept, stored).outcome, ChangeOutcome::done);
     ASSERT_TRUE(PositionStep(SongTable, forward, +1));
     EXPECT_EQ(forward.recordNumber, miss);
     ASSERT_TRUE(PositionStep(SongTable, backward, -1));
@@ -146,8 +146,8 @@ TEST_F(BrowsePositionTest, NearMovesToTheNeighbourOfARemovedEntry) {
     for (const Case& c : cases) {
         BrowsePosition p = At(c.name);
         SongRecord stored;
-        ASSERT_EQ(SongRemove(SongTable, this->*c.removed, Stored(this->*c.removed), stored),
-                  SongChange::done);
+        ASSERT_EQ(SongRemove(SongTable, this->*c.removed, Stored(this->*c.removed), stored).outcome,
+                  ChangeOutcome::done);
         if (c.neighbour) {
             ASSERT_TRUE(PositionNear(SongTable, p, c.direction)) << c.name;
             EXPECT_EQ(p.recordNumber, this->*c.neighbour) << c.name;
