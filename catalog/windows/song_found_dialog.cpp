@@ -35,6 +35,10 @@ void SongFoundDialog::CommandHandle(ui::Event& ev) {
         Start();
         return;
     }
+    if (ev.IsBroadcast(cmTablesRebuilt)) {
+        TablesRebuilt();  // every browser hears it: not consumed
+        return;
+    }
     if (ev.kind != ui::EventKind::command) return;
     switch (ev.message.command) {
         case cmSongRemove:
@@ -90,6 +94,20 @@ void SongFoundDialog::Show() {
         record.status = -1;
     }
     FormShow(record);
+}
+
+void SongFoundDialog::TablesRebuilt() {
+    // Name and album are unique, so they find the song again; a song shown
+    // from a free slot is gone.
+    const auto k = static_cast<uint16_t>(position.keyNumber);
+    const std::string uniqueKey = keptRecord.status == 0 ? SongKey(keptRecord, 1) : "";
+    if (!PositionRefind(SongTable, position, uniqueKey, SongKey(keptRecord, k))) return;
+    // The lines keep what the user may have typed unless the song differs.
+    SongRecord stored;
+    if (SongRead(SongTable, position.recordNumber, stored) && !(stored == keptRecord)) {
+        FormShow(stored);
+        position.keyString = KeyString(SongKey(stored, k));
+    }
 }
 
 void SongFoundDialog::Step(int direction) {
