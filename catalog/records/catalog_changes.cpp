@@ -321,6 +321,12 @@ bool AlbumKeyStored(DbTable* albums, const AlbumRecord& shown) {
     return DbStatus.ok || DbStatus.code != DbCode::keyNotFound;
 }
 
+bool SongKeyStored(DbTable* songs, const SongRecord& shown) {
+    RecordNumber found = 0;
+    KeyFind(songs, 1, found, Key(shown, 1));
+    return DbStatus.ok || DbStatus.code != DbCode::keyNotFound;
+}
+
 SongRecord FastAddPreset(const AlbumRecord& shown) {
     SongRecord song;
     song.artist.Assign(shown.artist.Text());

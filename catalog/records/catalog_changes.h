@@ -72,6 +72,9 @@ CatalogChange AlbumRemove(DbTable* albums, RecordNumber number, const AlbumRecor
 // False only when album index 1 holds no entry for the name and artist of
 // `shown` (the engine's answer 10200); any other answer counts as stored.
 bool AlbumKeyStored(DbTable* albums, const AlbumRecord& shown);
+// The same for song index 1 and the name and album of `shown`: true when
+// SongStore would refuse it as a duplicate. DbStatus tells a failed lookup.
+bool SongKeyStored(DbTable* songs, const SongRecord& shown);
 
 // The song Fast Add starts from for the album shown: Artist and Album are the
 // album's, Name empty, status 0.

@@ -11,6 +11,9 @@ struct ToolArgs {
     bool force = false;
     bool bulk = false;
     std::string output;  // -o FILE
+    bool dryRun = false;                 // scan --dry-run
+    bool verbose = false;                // scan --verbose
+    std::vector<std::string> scanPaths;  // scan's DIRs made absolute (the tool changes into --dir)
 };
 
 // Exit codes shared by the subcommands.
@@ -24,6 +27,7 @@ int CommandCheck(const ToolArgs& args);
 int CommandImport(const ToolArgs& args);
 int CommandExport(const ToolArgs& args);
 int CommandRebuild(const ToolArgs& args);
+int CommandScan(const ToolArgs& args);
 
 // The whole tool: options, --dir, --help and the subcommand.
 int ToolMain(int argc, char** argv);

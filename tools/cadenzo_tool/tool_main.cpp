@@ -25,6 +25,8 @@ const char* const toolHelp =
     "                                store the rows of a CSV file\n"
     "  export songs|albums [-o FILE] write a CSV file in name order\n"
     "  rebuild                       rebuild both tables from their data files\n"
+    "  scan DIR... [--dry-run] [--bulk] [--verbose]\n"
+    "                                store the songs and albums of audio files' tags\n"
     "\n"
     "'cadenzo-tool COMMAND --help' describes a command. Exit status: 0 success,\n"
     "1 failure, 2 a bad command line (check: see its help).\n"
@@ -70,6 +72,34 @@ const std::map<std::string, std::string> commandHelp = {
      "Rebuilds both tables from their data files as the program's rebuild command does,\n"
      "removes records that repeat a name (they are listed, and kept in SONG.MSG or\n"
      "ALBUM.MSG), and reopens the tables to confirm the result.\n"},
+    {"scan",
+     "Usage: cadenzo-tool scan DIR... [--dry-run] [--bulk] [--verbose]\n"
+     "Fills the catalogue from the tags of the audio files below the folders DIR (a\n"
+     "file may be named too): MP3 (ID3v2, ID3v1), FLAC, Ogg Vorbis and Opus, MP4/M4A,\n"
+     "WMA, WAV and AIFF, told by their names (.mp3 .flac .ogg .oga .opus .m4a .m4b .mp4\n"
+     ".wma .asf .wav .aif .aiff .aifc); other files are passed over. The folders are\n"
+     "walked recursively in name order; no symbolic link below them is followed.\n"
+     "Each file with a title, an artist (else the album artist) and an album gives a\n"
+     "song, stored as Song Entry stores it: a leading 'The ' moves behind the text, and\n"
+     "a title already on an album of that name is a duplicate. Each album (its name and\n"
+     "the album artist, else the artist) not in the catalogue yet gets an album record:\n"
+     "the year as release date, the genre as category, no media, no comments; an album\n"
+     "stored already is left as it is. Text is converted to the catalogue's character\n"
+     "set (code page 437): a file with a value it cannot hold, or with a tab or line\n"
+     "break in one, is skipped; values longer than their fields (50 characters, the\n"
+     "category 15) are cut. The audio files are only read.\n"
+     "  --dry-run   store nothing; list the songs and albums that would be stored\n"
+     "  --bulk      store without the journal and write the tables once at the end,\n"
+     "              many times faster (a crash or SIGKILL meanwhile leaves the tables\n"
+     "              needing 'rebuild')\n"
+     "  --verbose   list on standard error every duplicate, skipped, cut and unreadable\n"
+     "              file, every file passed over and every link not followed, and on\n"
+     "              standard output every song and album stored\n"
+     "On a terminal a progress bar shows the files read; at the end a summary gives\n"
+     "the counts. Ctrl+C, SIGTERM, SIGHUP or a closed output stop the scan between two\n"
+     "files, the tables closed complete with what was stored.\n"
+     "Exit status: 0 every audio file stored or a duplicate, 1 a file skipped or\n"
+     "unreadable, or a failure, 128+N stopped by signal N.\n"},
 };
 
 int Usage(const std::string& message) {
@@ -96,6 +126,10 @@ int ToolMain(int argc, char** argv) {
             args.force = true;
         } else if (a == "--bulk") {
             args.bulk = true;
+        } else if (a == "--dry-run") {
+            args.dryRun = true;
+        } else if (a == "--verbose" || a == "-v") {
+            args.verbose = true;
         } else if (a == "-o" || a == "--output") {
             if (i + 1 >= argc) return Usage(a + " needs a file name");
             args.output = argv[++i];
@@ -120,13 +154,16 @@ int ToolMain(int argc, char** argv) {
         std::cout << text->second;
         return exitOk;
     }
-    bool takesForce = command == "create", takesBulk = command == "import",
+    bool takesForce = command == "create", takesBulk = command == "import" || command == "scan",
          takesOutput = command == "export";
     if ((args.force && !takesForce) || (args.bulk && !takesBulk) ||
-        (!args.output.empty() && !takesOutput))
+        (!args.output.empty() && !takesOutput) ||
+        ((args.dryRun || args.verbose) && command != "scan"))
         return Usage("an option does not belong to " + command);
+    if (command == "scan" && args.operands.empty())
+        return Usage("scan needs at least one folder; see 'cadenzo-tool scan --help'");
     size_t operands = command == "import" ? 2 : command == "export" ? 1 : 0;
-    if (args.operands.size() != operands)
+    if (command != "scan" && args.operands.size() != operands)
         return Usage(command + " takes " + std::to_string(operands) +
                      " operand(s); see 'cadenzo-tool " + command + " --help'");
     if ((command == "import" || command == "export") && args.operands[0] != "songs" &&
@@ -141,6 +178,10 @@ int ToolMain(int argc, char** argv) {
         std::free(cwd);
     };
     if (command == "import") absolute(args.operands[1]);
+    if (command == "scan") {
+        args.scanPaths = args.operands;
+        for (std::string& path : args.scanPaths) absolute(path);
+    }
     absolute(args.output);
     if (!dir.empty() && chdir(dir.c_str()) != 0) {
         std::cerr << "cadenzo-tool: cannot change into " << dir << ": " << std::strerror(errno)
@@ -152,5 +193,6 @@ int ToolMain(int argc, char** argv) {
     if (command == "check") return CommandCheck(args);
     if (command == "import") return CommandImport(args);
     if (command == "export") return CommandExport(args);
+    if (command == "scan") return CommandScan(args);
     return CommandRebuild(args);
 }
