@@ -10,6 +10,7 @@
 // end). A stop request (a signal, a closed output) is acted on between two
 // files, and the tables are closed complete as far as the scan got.
 #include <csignal>
+#include <cstdio>
 #include <iostream>
 #include <set>
 #include <string>
@@ -279,6 +280,12 @@ int CommandScan(const ToolArgs& args) {
     if (!session.Close(session.albums, std::cerr)) failed = true;
 
     int stop = stopSignal;
+    // A signal that interrupted a write left the output in error; the summary
+    // is still worth a try.
+    if (stop != 0) {
+        std::clearerr(stdout);
+        std::cout.clear();
+    }
     if (stop != 0 || outputLost)
         std::cerr << "cadenzo-tool: "
                   << (stop != 0 ? "stopped by " + SignalName(stop) : std::string("output closed"))
