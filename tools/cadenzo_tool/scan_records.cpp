@@ -15,11 +15,18 @@ class Maker {
     // skipped) when it cannot be stored as it is.
     std::optional<std::string> Text(const std::string& utf8, const std::string& what,
                                     size_t capacity) {
-        auto bytes = cp437::FromUtf8(utf8);
-        if (!bytes) return Skip(what + " has characters outside the catalogue's character set");
-        for (char c : *bytes)
+        for (char c : utf8)
             if (static_cast<unsigned char>(c) < 0x20)
                 return Skip(what + " has a control character (a tab or a line break)");
+        // The symbols code page 437 shows for its bytes below 32 (a note, a
+        // heart) would be control characters in the report files: text
+        // fields hold none of them.
+        auto bytes = cp437::FromUtf8(utf8);
+        bool printable = bytes.has_value();
+        for (size_t i = 0; printable && i < bytes->size(); ++i)
+            printable = static_cast<unsigned char>((*bytes)[i]) >= 0x20;
+        if (!printable)
+            return Skip(what + " has characters outside the catalogue's character set");
         if (bytes->size() > capacity) {
             bytes->resize(capacity);
             Cut(what, capacity);
