@@ -15,7 +15,8 @@ JOBS    ?= $(shell nproc)
 # Debian packages the build, the tests and the benchmarks need.
 PACKAGES = cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
            libncurses-dev libsqlite3-dev tmux locales clang-format \
-           clang libclang-rt-14-dev
+           clang libclang-rt-14-dev \
+           libtag1-dev groff-base
 
 .PHONY: all deps configure build test run bench fuzz install format clean
 
