@@ -58,8 +58,20 @@ void RowsTry(const std::vector<std::string>& row) {
     } else {
         fuzz::Expect(!reason.empty(), "an album row is refused without a reason");
     }
-    HeaderMatches(row, songColumns);
-    HeaderMatches(row, albumColumns);
+    // The row as a header, then as a row in that header's order.
+    for (const auto* columns : {&songColumns, &albumColumns}) {
+        ColumnOrder order;
+        std::string why;
+        if (!HeaderRead(row, *columns, *columns == songColumns ? songRequiredColumns
+                                                                : albumRequiredColumns,
+                        order, why)) {
+            fuzz::Expect(!why.empty(), "a header is refused without a reason");
+            continue;
+        }
+        std::vector<std::string> ordered;
+        fuzz::Expect(RowInOrder(row, order, ordered, why) && ordered.size() == columns->size(),
+                     "a header's own row does not fit it");
+    }
     if (!row.empty()) {
         std::uint16_t media = 0;
         reason.clear();

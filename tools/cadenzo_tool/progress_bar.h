@@ -1,16 +1,29 @@
-// A progress bar on standard error, drawn only when it is a terminal.
+// A progress bar on standard error, drawn only when it is a terminal: the
+// share of the input read, the rows per second and the time left. Without a
+// known total (standard input, a pipe) it shows the rows and the rate.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 
 class ProgressBar {
   public:
-    explicit ProgressBar(size_t total);
+    // `total`: bytes of the input, 0 when unknown.
+    explicit ProgressBar(std::size_t total);
     ~ProgressBar();
-    void Show(size_t done);
+    // Redraws for `done` bytes and `rows` rows when the percentage changed
+    // or a tenth of a second has passed (always at the end of the input).
+    void Show(std::size_t done, std::size_t rows);
+    // Clears the bar's line so that a message can be written; the next Show
+    // draws it again.
+    void Clear();
 
   private:
-    size_t total_;
-    int shownPercent_ = -1;
+    using Clock = std::chrono::steady_clock;
+    std::size_t total_;
     bool enabled_;
+    bool shown_ = false;
+    int shownPercent_ = -1;
+    std::size_t width_ = 0;  // characters of the last bar drawn
+    Clock::time_point start_, lastDrawn_;
 };
