@@ -131,8 +131,8 @@ TEST(CatalogRows, HeaderColumnsByNameInAnyOrder) {
     ASSERT_TRUE(HeaderRead({"artist", "name"}, albumColumns, albumRequiredColumns, order, reason));
     std::vector<std::string> ordered;
     ASSERT_TRUE(RowInOrder({"Pink Floyd", "The Wall"}, order, ordered, reason));
-    EXPECT_EQ(ordered, (std::vector<std::string>{"The Wall", "Pink Floyd", "", "", "", "", "", "",
-                                                 ""}));
+    EXPECT_EQ(ordered,
+              (std::vector<std::string>{"The Wall", "Pink Floyd", "", "", "", "", "", "", ""}));
     AlbumRecord a;
     EXPECT_TRUE(AlbumFromRow(ordered, a, reason)) << reason;
     EXPECT_FALSE(RowInOrder({"one"}, order, ordered, reason));

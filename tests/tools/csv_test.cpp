@@ -59,8 +59,7 @@ CsvSource Trickle(std::string text, std::size_t step, int error = 0) {
 }
 
 TEST(Csv, ReadsAStreamInPiecesOfAnySize) {
-    const std::string text =
-        "\xEF\xBB\xBFname,artist\r\n\"a \"\"b\"\"\",\"x\r\ny\"\r\nlast,one";
+    const std::string text = "\xEF\xBB\xBFname,artist\r\n\"a \"\"b\"\"\",\"x\r\ny\"\r\nlast,one";
     for (std::size_t step : {1, 2, 3, 5, 64}) {
         CsvReader reader(Trickle(text, step));
         std::vector<std::string> fields;
@@ -73,8 +72,7 @@ TEST(Csv, ReadsAStreamInPiecesOfAnySize) {
             lines.push_back(line);
         }
         EXPECT_EQ(error, "") << step;
-        EXPECT_EQ(rows, (Rows{{"name", "artist"}, {"a \"b\"", "x\r\ny"}, {"last", "one"}}))
-            << step;
+        EXPECT_EQ(rows, (Rows{{"name", "artist"}, {"a \"b\"", "x\r\ny"}, {"last", "one"}})) << step;
         EXPECT_EQ(lines, (std::vector<size_t>{1, 2, 4})) << step;
         EXPECT_EQ(reader.Position(), text.size()) << step;
     }

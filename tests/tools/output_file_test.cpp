@@ -79,8 +79,7 @@ TEST_F(OutputFileTest, AFailureAnywhereKeepsTheOldFileAndRemovesTheTemporary) {
         {FileCall::commit, 1, ENOSPC, "committing it to disk failed (No space left on device)"},
         {FileCall::close, 1, EIO, "closing it failed (Input/output error)"},
         {FileCall::rename, 1, EXDEV, "putting it in place failed (Invalid cross-device link)"},
-        {FileCall::open, 1, EACCES,
-         "the current directory is not writable (Permission denied)"},
+        {FileCall::open, 1, EACCES, "the current directory is not writable (Permission denied)"},
     };
     for (const auto& c : cases) {
         FaultInjector faults;

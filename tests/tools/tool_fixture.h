@@ -27,12 +27,16 @@ class ToolFixture : public ::testing::Test {
         std::filesystem::create_directory(tables_);
     }
     void TearDown() override {
-        // A test may have taken write permission away.
+        PermissionsRestore();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    // Gives back the write permission a test may have taken away.
+    void PermissionsRestore() {
+        ::chmod(dir_.c_str(), 0755);
         std::error_code ignored;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_, ignored))
             ::chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644);
-        ::chmod(dir_.c_str(), 0755);
-        std::filesystem::remove_all(dir_, ignored);
     }
 
     ToolResult Run(std::vector<std::string> args) {

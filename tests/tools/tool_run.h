@@ -3,8 +3,8 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <spawn.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,12 +39,12 @@ inline std::string FileText(const std::string& path) {
 
 // How to start the tool beyond its arguments.
 struct ToolLaunch {
-    int input = -1;   // standard input: this descriptor, else /dev/null
-    int output = -1;  // standard output: this descriptor, else scratch.out
-    int error = -1;   // standard error: this descriptor, else scratch.err
-    std::string directory;            // where it starts; empty: here
-    bool asOtherUser = false;         // as uid and gid 65534 (only root can)
-    rlim_t addressSpaceLimit = 0;     // RLIMIT_AS in bytes, 0: none
+    int input = -1;                        // standard input: this descriptor, else /dev/null
+    int output = -1;                       // standard output: this descriptor, else scratch.out
+    int error = -1;                        // standard error: this descriptor, else scratch.err
+    std::string directory;                 // where it starts; empty: here
+    bool asOtherUser = false;              // as uid and gid 65534 (only root can)
+    rlim_t addressSpaceLimit = 0;          // RLIMIT_AS in bytes, 0: none
     std::vector<std::string> environment;  // NAME=VALUE added to the test's own
 };
 
@@ -71,12 +71,12 @@ inline pid_t ToolStartWith(const std::vector<std::string>& args, const std::stri
     envp.push_back(nullptr);
     std::string outPath = scratch + ".out", errPath = scratch + ".err";
     int in = launch.input >= 0 ? launch.input : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    int out = launch.output >= 0 ? launch.output
-                                 : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                                          0644);
-    int err = launch.error >= 0 ? launch.error
-                                : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                                         0644);
+    int out = launch.output >= 0
+                  ? launch.output
+                  : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int err = launch.error >= 0
+                  ? launch.error
+                  : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     pid_t pid = ::fork();
     if (pid == 0) {
         if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
@@ -87,8 +87,8 @@ inline pid_t ToolStartWith(const std::vector<std::string>& args, const std::stri
             rlimit limit{launch.addressSpaceLimit, launch.addressSpaceLimit};
             if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
         }
-        if (launch.asOtherUser && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
-                                   ::setuid(65534) != 0))
+        if (launch.asOtherUser &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(126);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
@@ -119,8 +119,7 @@ inline ToolResult ToolWait(pid_t pid, const std::string& scratch,
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    if (done == pid)
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (done == pid) r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.out = FileText(scratch + ".out");
     r.err = FileText(scratch + ".err");
     return r;

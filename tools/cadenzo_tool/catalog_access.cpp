@@ -44,7 +44,8 @@ std::string CatalogDirectoryWords() {
 }
 
 std::string TableWriteProblem(const CatalogTableDefinition& definition) {
-    if (::access(".", W_OK) != 0) return CatalogDirectoryWords() + " is not writable" + Because(errno);
+    if (::access(".", W_OK) != 0)
+        return CatalogDirectoryWords() + " is not writable" + Because(errno);
     return FileProblem(definition, W_OK, "writable", true);
 }
 

@@ -111,8 +111,7 @@ std::string Utf8(const std::string& stored) {
 }  // namespace
 
 bool HeaderRead(const std::vector<std::string>& header, const std::vector<std::string>& columns,
-                const std::vector<std::string>& required, ColumnOrder& order,
-                std::string& reason) {
+                const std::vector<std::string>& required, ColumnOrder& order, std::string& reason) {
     order.fieldOf.assign(columns.size(), -1);
     order.fieldCount = header.size();
     auto list = [](const std::vector<std::string>& names) {
@@ -142,9 +141,10 @@ bool HeaderRead(const std::vector<std::string>& header, const std::vector<std::s
         if (order.fieldOf[c] < 0) missing.push_back(name);
     }
     if (!missing.empty()) {
-        reason = std::string(missing.size() == 1 ? "the required column '" : "the required columns '") +
-                 list(missing) + (missing.size() == 1 ? "' is" : "' are") + " missing (" +
-                 list(required) + " must be named)";
+        reason =
+            std::string(missing.size() == 1 ? "the required column '" : "the required columns '") +
+            list(missing) + (missing.size() == 1 ? "' is" : "' are") + " missing (" +
+            list(required) + " must be named)";
         return false;
     }
     return true;

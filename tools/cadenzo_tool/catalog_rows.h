@@ -36,8 +36,7 @@ struct ColumnOrder {
 // case and to spaces around it. False, with the reason naming the column,
 // for an unknown name, a name given twice or a required column missing.
 bool HeaderRead(const std::vector<std::string>& header, const std::vector<std::string>& columns,
-                const std::vector<std::string>& required, ColumnOrder& order,
-                std::string& reason);
+                const std::vector<std::string>& required, ColumnOrder& order, std::string& reason);
 
 // A row of the file in the table's column order; false (the reason says how
 // many fields) when it has another number of fields than the header.

@@ -64,7 +64,8 @@ int CommandExport(const ToolArgs& args) {
     if (stop == 0) stop = StopSignal();
     if (stop == 0 && out.Commit()) {
         if (!out.IsStandardOutput())
-            std::cout << "Exported " << Counted(written, noun) << " to " << out.ShownName() << ".\n";
+            std::cout << "Exported " << Counted(written, noun) << " to " << out.ShownName()
+                      << ".\n";
         return exitOk;
     }
     if (stop != 0) {
@@ -72,9 +73,9 @@ int CommandExport(const ToolArgs& args) {
         bool kept = out.IsStandardOutput() && out.Commit();
         std::cerr << "cadenzo-tool: stopped by " << SignalName(stop) << " after "
                   << Counted(written, noun) << "; "
-                  << (kept ? "standard output holds them"
-                           : out.IsStandardOutput() ? "standard output could not take them all"
-                                                    : out.ShownName() + " is left as it was")
+                  << (kept                     ? "standard output holds them"
+                      : out.IsStandardOutput() ? "standard output could not take them all"
+                                               : out.ShownName() + " is left as it was")
                   << "\n";
         return StopExitCode();
     }

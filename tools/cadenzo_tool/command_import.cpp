@@ -103,14 +103,14 @@ int CommandImport(const ToolArgs& args) {
                       << std::strerror(reader.ReadError()) << "\n";
             return exitFailure;
         }
-        std::cerr << "cadenzo-tool: " << shownName << ": line 1: "
-                  << (error.empty() ? "no header row" : error) << "; the header row names the columns "
-                  << ColumnList(columns) << "\n";
+        std::cerr << "cadenzo-tool: " << shownName
+                  << ": line 1: " << (error.empty() ? "no header row" : error)
+                  << "; the header row names the columns " << ColumnList(columns) << "\n";
         return exitFailure;
     }
     if (!HeaderRead(row, columns, required, order, reason)) {
-        std::cerr << "cadenzo-tool: " << shownName << ": line " << line << ": header row: " << reason
-                  << "\n";
+        std::cerr << "cadenzo-tool: " << shownName << ": line " << line
+                  << ": header row: " << reason << "\n";
         return exitFailure;
     }
 
@@ -160,8 +160,9 @@ int CommandImport(const ToolArgs& args) {
             continue;
         }
         if (DbStatus.code == DbCode::duplicateKey) {
-            complain(std::string("refused: ") + (songs ? "this song is already stored for this album"
-                                                       : "this album is already stored for this artist"));
+            complain(std::string("refused: ") +
+                     (songs ? "this song is already stored for this album"
+                            : "this album is already stored for this artist"));
             ++refused;
             continue;
         }
@@ -185,10 +186,11 @@ int CommandImport(const ToolArgs& args) {
         }
     }
     if (!session.Close(table, std::cerr)) failed = true;
-    std::string summary = "Stored " + Counted(stored, noun) + ", refused " + Counted(refused, "row");
+    std::string summary =
+        "Stored " + Counted(stored, noun) + ", refused " + Counted(refused, "row");
     if (stop != 0 || outputLost) {
-        std::cerr << "cadenzo-tool: " << (stop != 0 ? "stopped by " + SignalName(stop)
-                                                    : std::string("output closed"))
+        std::cerr << "cadenzo-tool: "
+                  << (stop != 0 ? "stopped by " + SignalName(stop) : std::string("output closed"))
                   << " after line " << lastLine << " of " << shownName << "; " << summary
                   << (failed ? "" : "; the table is complete as far as the import got") << "\n";
         std::cout << summary << ".\n";

@@ -73,7 +73,8 @@ bool CsvReader::Next(std::vector<std::string>& fields, std::size_t& line, std::s
     }
     line = line_;
     if (Peek() < 0) {
-        if (readError_ != 0) return Fail(error, std::string("reading failed: ") + std::strerror(readError_));
+        if (readError_ != 0)
+            return Fail(error, std::string("reading failed: ") + std::strerror(readError_));
         return false;
     }
     std::string field;

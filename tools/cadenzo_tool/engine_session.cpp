@@ -180,8 +180,8 @@ bool EngineSession::OpenForReading(const CatalogTableDefinition& definition, DbT
         if (!problem.empty()) {
             DbStatus.ok = false;
             DbStatus.code = DbCode::journalUnfinishedReadOnly;
-            err << "cadenzo-tool: cannot open the " << definition.openName << " table: "
-                << CodeText() << "; " << problem << "\n";
+            err << "cadenzo-tool: cannot open the " << definition.openName
+                << " table: " << CodeText() << "; " << problem << "\n";
             table = nullptr;
             return false;
         }

@@ -120,8 +120,7 @@ bool OutputFile::Open() {
             return true;
         }
         if (errno == EEXIST) continue;
-        if (PermissionError(errno))
-            return Fail(DirectoryShown(shown_) + " is not writable", errno);
+        if (PermissionError(errno)) return Fail(DirectoryShown(shown_) + " is not writable", errno);
         return Fail("", errno);
     }
     return Fail("no free name for a temporary file", EEXIST);

@@ -20,17 +20,27 @@ std::string Duration(long seconds) {
 
 ProgressBar::ProgressBar(std::size_t total)
     : total_(total),
+      out_(stderr),
+      now_(Clock::now),
       enabled_(isatty(STDERR_FILENO) == 1),
-      start_(Clock::now()),
+      start_(now_()),
+      lastDrawn_(start_) {}
+
+ProgressBar::ProgressBar(std::size_t total, std::FILE* out, std::function<Clock::time_point()> now)
+    : total_(total),
+      out_(out),
+      now_(std::move(now)),
+      enabled_(true),
+      start_(now_()),
       lastDrawn_(start_) {}
 
 ProgressBar::~ProgressBar() {
-    if (enabled_ && shown_) std::fputs("\n", stderr);
+    if (enabled_ && shown_) std::fputs("\n", out_);
 }
 
 void ProgressBar::Show(std::size_t done, std::size_t rows) {
     if (!enabled_) return;
-    Clock::time_point now = Clock::now();
+    Clock::time_point now = now_();
     int percent = total_ == 0 ? -1 : int(done >= total_ ? 100 : done * 100 / total_);
     bool finished = total_ != 0 && done >= total_;
     if (shown_ && percent == shownPercent_ && !finished &&
@@ -60,13 +70,13 @@ void ProgressBar::Show(std::size_t done, std::size_t rows) {
     std::size_t length = bar.size();
     if (length < width_) bar += std::string(width_ - length, ' ');
     width_ = length;
-    std::fputs(bar.c_str(), stderr);
-    std::fflush(stderr);
+    std::fputs(bar.c_str(), out_);
+    std::fflush(out_);
 }
 
 void ProgressBar::Clear() {
     if (!enabled_ || !shown_) return;
-    std::fputs(("\r" + std::string(width_, ' ') + "\r").c_str(), stderr);
-    std::fflush(stderr);
+    std::fputs(("\r" + std::string(width_, ' ') + "\r").c_str(), out_);
+    std::fflush(out_);
     shown_ = false;
 }

@@ -5,11 +5,16 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
+#include <functional>
 
 class ProgressBar {
   public:
+    using Clock = std::chrono::steady_clock;
     // `total`: bytes of the input, 0 when unknown.
     explicit ProgressBar(std::size_t total);
+    // Draws on `out` (always) with the time taken from `now`: for tests.
+    ProgressBar(std::size_t total, std::FILE* out, std::function<Clock::time_point()> now);
     ~ProgressBar();
     // Redraws for `done` bytes and `rows` rows when the percentage changed
     // or a tenth of a second has passed (always at the end of the input).
@@ -19,8 +24,9 @@ class ProgressBar {
     void Clear();
 
   private:
-    using Clock = std::chrono::steady_clock;
     std::size_t total_;
+    std::FILE* out_;
+    std::function<Clock::time_point()> now_;
     bool enabled_;
     bool shown_ = false;
     int shownPercent_ = -1;
