@@ -384,13 +384,14 @@ TEST_F(Tool, KilledImportLeavesNoDamage) {
         }
         ASSERT_TRUE(running) << "the import ended before it was stopped";
         // The last round asks it to stop (SIGTERM): it stops between two
-        // operations, closing its tables.
+        // rows, closing its tables, so nothing is left incomplete.
         kill(pid, round == 2 ? SIGTERM : SIGKILL);
         ToolResult killed = ToolWait(pid, dir_ + "/import");
         EXPECT_EQ(killed.exitCode, 128 + (round == 2 ? SIGTERM : SIGKILL)) << killed.err;
         unsetenv("CADENZO_EMS");
         ToolResult r = Run({"check"});
         ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 3) << r.exitCode << "\n" << r.out << r.err;
+        if (round == 2) EXPECT_EQ(r.exitCode, 0) << r.out;
         EXPECT_EQ(r.out.find("damage"), std::string::npos) << r.out;
         size_t incomplete = 0;
         for (size_t at = r.out.find("incomplete"); at != std::string::npos;

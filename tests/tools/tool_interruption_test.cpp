@@ -49,27 +49,24 @@ long ExportedRows(const ToolResult& r) {
     return long(std::count(r.out.begin(), r.out.end(), '\n')) - 1;  // less the header
 }
 
-TEST_F(Interruption, EverySignalStopsAnImportBetweenTwoRows) {
-    Write("journaled.csv", ManySongs(2000));
-    Write("bulk.csv", ManySongs(60000));
-    struct Case {
-        int signal;
-        bool bulk;
-    } cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false},
-                 {SIGINT, true},  {SIGTERM, true},  {SIGHUP, true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.bulk ? ", --bulk" : ", journaled"));
+class SignalledImport : public ToolFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SignalledImport, EverySignalStopsItBetweenTwoRows) {
+    const bool bulk = GetParam();
+    // Enough rows that the import is still running when the signal comes.
+    Write("songs.csv", ManySongs(bulk ? 60000 : 2000));
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
         ASSERT_EQ(Run({"create", "--force"}).exitCode, 0);
-        std::vector<std::string> args = {"--dir", tables_, "import", "songs",
-                                         In(c.bulk ? "bulk.csv" : "journaled.csv")};
-        if (c.bulk) args.push_back("--bulk");
+        std::vector<std::string> args = {"--dir", tables_, "import", "songs", In("songs.csv")};
+        if (bulk) args.push_back("--bulk");
         pid_t pid = ToolStart(args, dir_ + "/import");
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(WaitForRecords(tables_ + "/SONG.DAT", 25, pid))
             << "the import ended before it was stopped";
-        kill(pid, c.signal);
+        kill(pid, signal);
         ToolResult stopped = ToolWait(pid, dir_ + "/import");
-        EXPECT_EQ(stopped.exitCode, 128 + c.signal) << stopped.err;
+        EXPECT_EQ(stopped.exitCode, 128 + signal) << stopped.err;
         EXPECT_NE(stopped.err.find("stopped by SIG"), std::string::npos) << stopped.err;
         EXPECT_NE(stopped.err.find(" after line "), std::string::npos) << stopped.err;
         long stored = StoredCount(stopped.out);
@@ -84,6 +81,9 @@ TEST_F(Interruption, EverySignalStopsAnImportBetweenTwoRows) {
         EXPECT_EQ(ExportedRows(exported), stored);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Import, SignalledImport, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "bulk" : "journaled"; });
 
 // Waiting for more input is between two rows too: the rows read are kept,
 // and the row cut short by the signal is not stored.
@@ -104,8 +104,10 @@ TEST_F(Interruption, AStopWhileWaitingForInputKeepsTheWholeRows) {
     ToolResult stopped = ToolWait(pid, dir_ + "/import");
     close(pipeFds[1]);
     EXPECT_EQ(stopped.exitCode, 130) << stopped.err;
-    EXPECT_NE(stopped.err.find("stopped by SIGINT after line 3 of standard input; Stored 2 songs"),
-              std::string::npos)
+    EXPECT_NE(
+        stopped.err.find("stopped by SIGINT after line 3 of standard input: 2 songs stored, 0 rows "
+                         "refused; the table is closed complete with them"),
+        std::string::npos)
         << stopped.err;
     EXPECT_EQ(Run({"check"}).exitCode, 0);
     EXPECT_EQ(Run({"export", "songs"}).out, "name,artist,album\r\nFirst,A,B\r\nSecond,C,D\r\n");
@@ -163,7 +165,7 @@ TEST_F(Interruption, AClosedPipeStopsABulkImportWithTheTableSound) {
 // finished, the other is left as it was.
 TEST_F(Interruption, ASignalStopsARebuildBeforeTheNextTable) {
     ASSERT_EQ(Run({"create"}).exitCode, 0);
-    Write("many.csv", ManySongs(4000));
+    Write("many.csv", ManySongs(2000));
     ASSERT_EQ(Run({"import", "songs", In("many.csv"), "--bulk"}).exitCode, 0);
     Write("albums.csv", "name,artist\nWall,Pink Floyd\n");
     ASSERT_EQ(Run({"import", "albums", In("albums.csv")}).exitCode, 0);
@@ -183,7 +185,7 @@ TEST_F(Interruption, ASignalStopsARebuildBeforeTheNextTable) {
     EXPECT_FALSE(fs::exists(tables_ + "/SONG.SAV"));
     EXPECT_EQ(FileText(tables_ + "/ALBUM.DAT"), albumBefore);
     EXPECT_EQ(Run({"check"}).exitCode, 0);
-    EXPECT_EQ(ExportedRows(Run({"export", "songs"})), 4000);
+    EXPECT_EQ(ExportedRows(Run({"export", "songs"})), 2000);
 }
 
 }  // namespace

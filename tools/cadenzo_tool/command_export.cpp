@@ -63,7 +63,8 @@ int CommandExport(const ToolArgs& args) {
     }
     if (stop == 0) stop = StopSignal();
     if (stop == 0 && out.Commit()) {
-        if (!out.IsStandardOutput())
+        // Only where the summary cannot end up inside the CSV itself.
+        if (!out.IsDirect())
             std::cout << "Exported " << Counted(written, noun) << " to " << out.ShownName()
                       << ".\n";
         return exitOk;

@@ -176,7 +176,10 @@ int CommandImport(const ToolArgs& args) {
         complain(error + "; the rest of the file is not read");
         failed = true;
     }
-    if (!failed && stop == 0 && !outputLost) progress.Show(reader.Position(), stored + refused);
+    if (!failed && stop == 0 && !outputLost) {
+        progress.Show(reader.Position(), stored + refused);
+        progress.Finish();
+    }
     progress.Clear();
     if (args.bulk) {
         TableFlush(table);
@@ -191,8 +194,9 @@ int CommandImport(const ToolArgs& args) {
     if (stop != 0 || outputLost) {
         std::cerr << "cadenzo-tool: "
                   << (stop != 0 ? "stopped by " + SignalName(stop) : std::string("output closed"))
-                  << " after line " << lastLine << " of " << shownName << "; " << summary
-                  << (failed ? "" : "; the table is complete as far as the import got") << "\n";
+                  << " after line " << lastLine << " of " << shownName << ": "
+                  << Counted(stored, noun) << " stored, " << Counted(refused, "row") << " refused"
+                  << (failed ? "" : "; the table is closed complete with them") << "\n";
         std::cout << summary << ".\n";
         return stop != 0 ? StopExitCode() : exitFailure;
     }

@@ -131,7 +131,8 @@ bool EngineSession::Start(std::ostream& err) {
     EmsStoreFatalExitCodeSet(1);
     // The store starts before the engine's exit handler is installed, so that
     // at exit the handler closes the tables while the store still holds their
-    // pages. SIGTERM and SIGHUP then close the tables between two operations.
+    // pages. SIGTERM and SIGHUP then close the tables between two operations,
+    // unless the command stops between rows itself (StopRequestInstall).
     if (EmsStoreWanted()) EmsStoreStart();
     ProgramEndInstall();
     EngineStart(kMinimumHeapPagesFlag + 20000, 300);
@@ -176,12 +177,11 @@ bool EngineSession::OpenForReading(const CatalogTableDefinition& definition, DbT
                                    std::ostream& err) {
     TableOpenReadOnly(table, definition.openName);
     if (!DbStatus.ok && DbStatus.code == DbCode::journalUnfinishedReadOnly) {
+        DbStatusRecord unfinished = DbStatus;
         std::string problem = TableWriteProblem(definition);
         if (!problem.empty()) {
-            DbStatus.ok = false;
-            DbStatus.code = DbCode::journalUnfinishedReadOnly;
-            err << "cadenzo-tool: cannot open the " << definition.openName
-                << " table: " << CodeText() << "; " << problem << "\n";
+            DbStatus = unfinished;
+            OpenFailure(definition, problem, err);
             table = nullptr;
             return false;
         }

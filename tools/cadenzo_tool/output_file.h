@@ -41,6 +41,9 @@ class OutputFile {
     bool ReaderGone() const { return readerGone_; }
     // True for standard output.
     bool IsStandardOutput() const { return standardOutput_; }
+    // True when written in place (standard output or a special file), not
+    // replaced whole.
+    bool IsDirect() const { return direct_; }
     // The name used in messages.
     const std::string& ShownName() const { return shown_; }
 

@@ -35,7 +35,15 @@ ProgressBar::ProgressBar(std::size_t total, std::FILE* out, std::function<Clock:
       lastDrawn_(start_) {}
 
 ProgressBar::~ProgressBar() {
-    if (enabled_ && shown_) std::fputs("\n", out_);
+    Finish();
+}
+
+void ProgressBar::Finish() {
+    if (!enabled_ || !shown_) return;
+    std::fputs("\n", out_);
+    std::fflush(out_);
+    shown_ = false;
+    shownPercent_ = -1;
 }
 
 void ProgressBar::Show(std::size_t done, std::size_t rows) {

@@ -22,6 +22,9 @@ class ProgressBar {
     // Clears the bar's line so that a message can be written; the next Show
     // draws it again.
     void Clear();
+    // Ends the bar's line, leaving the last bar shown (also done at
+    // destruction).
+    void Finish();
 
   private:
     std::size_t total_;
