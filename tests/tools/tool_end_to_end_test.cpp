@@ -391,7 +391,9 @@ TEST_F(Tool, KilledImportLeavesNoDamage) {
         unsetenv("CADENZO_EMS");
         ToolResult r = Run({"check"});
         ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 3) << r.exitCode << "\n" << r.out << r.err;
-        if (round == 2) EXPECT_EQ(r.exitCode, 0) << r.out;
+        if (round == 2) {
+            EXPECT_EQ(r.exitCode, 0) << r.out;
+        }
         EXPECT_EQ(r.out.find("damage"), std::string::npos) << r.out;
         size_t incomplete = 0;
         for (size_t at = r.out.find("incomplete"); at != std::string::npos;
