@@ -186,10 +186,17 @@ int ToolMain(int argc, char** argv) {
                   << "\n";
         return command == "check" ? 2 : exitFailure;
     }
-    if (command == "create") return CommandCreate(args);
-    if (command == "info") return CommandInfo(args);
-    if (command == "check") return CommandCheck(args);
-    if (command == "import") return CommandImport(args);
-    if (command == "export") return CommandExport(args);
-    return CommandRebuild(args);
+    if (command == "check") return CommandCheck(args);  // its exit codes are its own
+    int status = command == "create"   ? CommandCreate(args)
+                 : command == "info"   ? CommandInfo(args)
+                 : command == "import" ? CommandImport(args)
+                 : command == "export" ? CommandExport(args)
+                                       : CommandRebuild(args);
+    // What standard output could not take is a failure, as for any command.
+    std::cout.flush();
+    if (!std::cout.good() && status == exitOk) {
+        std::cerr << "cadenzo-tool: writing standard output failed\n";
+        status = exitFailure;
+    }
+    return status;
 }
