@@ -25,6 +25,8 @@ const char* const toolHelp =
     "                                store the rows of a CSV file\n"
     "  export songs|albums [-o FILE] write a CSV file in name order\n"
     "  rebuild                       rebuild both tables from their data files\n"
+    "  report songs|albums|detail [-o FILE] [--cp437]\n"
+    "                                write a report as the program does\n"
     "\n"
     "'cadenzo-tool COMMAND --help' describes a command. Exit status: 0 success,\n"
     "1 failure, 2 a bad command line (check: see its help).\n"
@@ -70,6 +72,15 @@ const std::map<std::string, std::string> commandHelp = {
      "Rebuilds both tables from their data files as the program's rebuild command does,\n"
      "removes records that repeat a name (they are listed, and kept in SONG.MSG or\n"
      "ALBUM.MSG), and reopens the tables to confirm the result.\n"},
+    {"report",
+     "Usage: cadenzo-tool report songs|albums|detail [-o FILE] [--cp437]\n"
+     "Writes a report as the program writes it into a report file, to standard output\n"
+     "(no FILE, or -) or to FILE: songs (a 170-column line per song: name, artist,\n"
+     "album), albums (a 120-column line per album: name, artist) or detail (a block per\n"
+     "album with its details, songs and comments). Every record is listed, in name order;\n"
+     "lines end with CR LF. Text is UTF-8, or with --cp437 the stored bytes (code page\n"
+     "437). FILE is replaced only once the report is complete; the catalogue's own files\n"
+     "are refused.\n"},
 };
 
 int Usage(const std::string& message) {
@@ -96,6 +107,8 @@ int ToolMain(int argc, char** argv) {
             args.force = true;
         } else if (a == "--bulk") {
             args.bulk = true;
+        } else if (a == "--cp437") {
+            args.cp437 = true;
         } else if (a == "-o" || a == "--output") {
             if (i + 1 >= argc) return Usage(a + " needs a file name");
             args.output = argv[++i];
@@ -121,20 +134,26 @@ int ToolMain(int argc, char** argv) {
         return exitOk;
     }
     bool takesForce = command == "create", takesBulk = command == "import",
-         takesOutput = command == "export";
+         takesOutput = command == "export" || command == "report", takesCp437 = command == "report";
     if ((args.force && !takesForce) || (args.bulk && !takesBulk) ||
-        (!args.output.empty() && !takesOutput))
+        (!args.output.empty() && !takesOutput) || (args.cp437 && !takesCp437))
         return Usage("an option does not belong to " + command);
-    size_t operands = command == "import" ? 2 : command == "export" ? 1 : 0;
+    size_t operands = command == "import"                            ? 2
+                      : (command == "export" || command == "report") ? 1
+                                                                     : 0;
     if (args.operands.size() != operands)
         return Usage(command + " takes " + std::to_string(operands) +
                      " operand(s); see 'cadenzo-tool " + command + " --help'");
     if ((command == "import" || command == "export") && args.operands[0] != "songs" &&
         args.operands[0] != "albums")
         return Usage(command + ": 'songs' or 'albums' expected, not '" + args.operands[0] + "'");
+    if (command == "report" && args.operands[0] != "songs" && args.operands[0] != "albums" &&
+        args.operands[0] != "detail")
+        return Usage("report: 'songs', 'albums' or 'detail' expected, not '" + args.operands[0] +
+                     "'");
     // Files named on the command line are relative to where the tool started.
     auto absolute = [](std::string& path) {
-        if (path.empty() || path[0] == '/') return;
+        if (path.empty() || path == "-" || path[0] == '/') return;
         char* cwd = getcwd(nullptr, 0);
         if (cwd == nullptr) return;
         path = std::string(cwd) + "/" + path;
@@ -152,5 +171,6 @@ int ToolMain(int argc, char** argv) {
     if (command == "check") return CommandCheck(args);
     if (command == "import") return CommandImport(args);
     if (command == "export") return CommandExport(args);
+    if (command == "report") return CommandReport(args);
     return CommandRebuild(args);
 }
