@@ -48,8 +48,8 @@ TEST_F(PrinterDeviceTest, TheFourNamesLeadToTheirDevicesOrWhereTheEnvironmentSay
     struct Case {
         const char* name;
         const char* path;
-    } cases[] = {{"LPT1", "/dev/lp0"}, {"lpt2", "/dev/lp1"}, {"COM1", "/dev/ttyS0"},
-                 {"Com2", "/dev/ttyS1"}};
+    } cases[] = {
+        {"LPT1", "/dev/lp0"}, {"lpt2", "/dev/lp1"}, {"COM1", "/dev/ttyS0"}, {"Com2", "/dev/ttyS1"}};
     for (const Case& c : cases) {
         auto target = PrinterTargetOf(c.name);
         ASSERT_TRUE(target) << c.name;

@@ -12,7 +12,8 @@ namespace {
 const std::string esc = "\x1b";
 const std::string formFeed = "\x0c\r\n";
 
-std::string Printed(ReportKind kind, const PrintCodes& codes, const std::vector<std::string>& lines) {
+std::string Printed(ReportKind kind, const PrintCodes& codes,
+                    const std::vector<std::string>& lines) {
     PrintFormatter format(kind, codes);
     std::string out = format.Begin();
     for (const std::string& line : lines) out += format.Line(line);
@@ -70,8 +71,7 @@ TEST(PrintFormat, PageBreaksByKindAndLaserMode) {
         {ReportKind::songList, dotMatrix, 14},   // 4 + 14 * 4 = 60 printed lines
         {ReportKind::songList, laser, 39},       // 4 + 39 = 43, break at 44
         {ReportKind::albumList, dotMatrix, 17},  // 4 + 17 * 3 = 55
-        {ReportKind::albumList, laser, 50},
-        {ReportKind::albumDetail, dotMatrix, 50},
+        {ReportKind::albumList, laser, 50},     {ReportKind::albumDetail, dotMatrix, 50},
     };
     for (const Case& c : cases) {
         PrintFormatter format(c.kind, c.codes);
@@ -95,8 +95,10 @@ TEST(PrintFormat, EveryPageStartsWithItsHeading) {
     EXPECT_EQ(printed.substr(second - formFeed.size(), formFeed.size()), formFeed);
     EXPECT_EQ(printed.find("Page 3"), std::string::npos);
     // A page that ends with the last line is followed by the closing form feed.
-    const std::string exact = Printed(ReportKind::songList, dotMatrix, std::vector<std::string>(14, SongLine('a')));
-    EXPECT_EQ(exact.substr(exact.size() - 2 * formFeed.size() - 4), formFeed + formFeed + esc + "@\r\n");
+    const std::string exact =
+        Printed(ReportKind::songList, dotMatrix, std::vector<std::string>(14, SongLine('a')));
+    EXPECT_EQ(exact.substr(exact.size() - 2 * formFeed.size() - 4),
+              formFeed + formFeed + esc + "@\r\n");
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ class ReportFileTest : public ::testing::Test {
     }
     // Every entry of the directory, to see that no temporary file is left.
     size_t Entries() const {
-        return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+        return static_cast<size_t>(
+            std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
     }
     fs::path dir;
 };

@@ -42,7 +42,8 @@ TEST_F(ReportLayoutsTest, SongListHasOneFixedLineEachInNameThenAlbumOrderFromThe
     for (const std::string& line : lines) EXPECT_EQ(line.size(), 170u) << line;
     // Keys compare as upper-cased bytes: space and digits before A, '[' after Z.
     std::vector<std::string> names;
-    for (const std::string& line : lines) names.push_back(line.substr(0, line.find_last_not_of(' ', 59) + 1));
+    for (const std::string& line : lines)
+        names.push_back(line.substr(0, line.find_last_not_of(' ', 59) + 1));
     EXPECT_EQ(names, (std::vector<std::string>{" Space", "1999", "abba song", fifty, "Same", "Same",
                                                "Zoo", "[Bracket"}));
     // Equal names: by album.
@@ -57,7 +58,8 @@ TEST_F(ReportLayoutsTest, SongListColumnsAreNameArtistAlbumAsStored) {
     ASSERT_EQ(fifty.size(), 50u);
     SongStoreAll(songs, Song(fifty, "the Band", "blue road"));
     Run(ReportKind::songList);
-    EXPECT_EQ(writer.text, fifty + Spaces(10) + "the Band" + Spaces(52) + "blue road" + Spaces(41) + "\r\n");
+    EXPECT_EQ(writer.text,
+              fifty + Spaces(10) + "the Band" + Spaces(52) + "blue road" + Spaces(41) + "\r\n");
 }
 
 TEST_F(ReportLayoutsTest, AlbumListHasOneLineOfAHundredAndTwentyByNameThenArtist) {
@@ -93,9 +95,8 @@ TEST_F(ReportLayoutsTest, AlbumDetailBlockOnTheScreen) {
     EXPECT_EQ(outcome.end, ReportEnd::complete);
     EXPECT_EQ(CrLfLines(writer.text),
               (std::vector<std::string>{"Album Name: Blue Road", "    Artist: The Owls", "",
-                                        "   Released: 9/26/69", "", "Songs on album", "",
-                                        "Morning", "Evening", "", "", "", "",
-                                        std::string(30, '='), ""}));
+                                        "   Released: 9/26/69", "", "Songs on album", "", "Morning",
+                                        "Evening", "", "", "", "", std::string(30, '='), ""}));
     EXPECT_EQ(writer.counted, (std::vector<int>{7 + 2 + 9}));
 }
 
@@ -103,12 +104,31 @@ TEST_F(ReportLayoutsTest, AlbumDetailWithoutDateAndWithOneCommentInAFile) {
     AlbumStoreAll(albums, Album("Quiet", "Nobody", "", "", "Only the second", ""));
     AlbumStoreAll(albums, Album("Loud", "Somebody"));
     Run(ReportKind::albumDetail, false);
-    EXPECT_EQ(CrLfLines(writer.text),
-              (std::vector<std::string>{
-                  "Album Name: Loud", "    Artist: Somebody", "", "", "Songs on album", "", "",
-                  "", "", "\n",  // no songs, no comments
-                  "Album Name: Quiet", "    Artist: Nobody", "", "", "Songs on album", "", "",
-                  "", "", "Comments:", "", "", "Only the second", "", "\n"}));
+    EXPECT_EQ(CrLfLines(writer.text), (std::vector<std::string>{"Album Name: Loud",
+                                                                "    Artist: Somebody",
+                                                                "",
+                                                                "",
+                                                                "Songs on album",
+                                                                "",
+                                                                "",
+                                                                "",
+                                                                "",
+                                                                "\n",  // no songs, no comments
+                                                                "Album Name: Quiet",
+                                                                "    Artist: Nobody",
+                                                                "",
+                                                                "",
+                                                                "Songs on album",
+                                                                "",
+                                                                "",
+                                                                "",
+                                                                "",
+                                                                "Comments:",
+                                                                "",
+                                                                "",
+                                                                "Only the second",
+                                                                "",
+                                                                "\n"}));
 }
 
 TEST_F(ReportLayoutsTest, AFailedRecordReadStopsTheReportAndNamesTheTable) {
