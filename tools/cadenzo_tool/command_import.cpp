@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "catalog/records/record_store.h"
+#include "catalog/records/catalog_changes.h"
 #include "engine/status.h"
 #include "engine/tables/table_lifecycle.h"
 #include "tools/cadenzo_tool/catalog_rows.h"
@@ -74,31 +74,28 @@ int CommandImport(const ToolArgs& args) {
         progress.Show(reader.Position());
         if (Blank(row)) continue;
         std::string reason;
-        std::vector<std::uint8_t> bytes;
+        RecordNumber number = 0;
+        CatalogChange change{ChangeOutcome::failed, 0};
+        bool taken;
         if (songs) {
             SongRecord s;
-            if (SongFromRow(row, s, reason)) {
-                auto b = s.Encode();
-                bytes.assign(b.begin(), b.end());
-            }
+            taken = SongFromRow(row, s, reason);
+            if (taken) change = SongStore(table, s, number);
         } else {
             AlbumRecord a;
-            if (AlbumFromRow(row, a, reason)) {
-                auto b = a.Encode();
-                bytes.assign(b.begin(), b.end());
-            }
+            taken = AlbumFromRow(row, a, reason);
+            if (taken) change = AlbumStore(table, a, number);
         }
-        if (bytes.empty()) {
+        if (!taken) {
             std::cerr << path << ": line " << line << ": refused: " << reason << "\n";
             ++refused;
             continue;
         }
-        RecordNumber number = 0;
-        if (CatalogRecordStore(table, def, bytes, number)) {
+        if (change.Done()) {
             ++stored;
             continue;
         }
-        if (DbStatus.code == DbCode::duplicateKey) {
+        if (change.outcome == ChangeOutcome::duplicate) {
             std::cerr << path << ": line " << line << ": refused: "
                       << (songs ? "this song is already stored for this album"
                                 : "this album is already stored for this artist")
