@@ -127,7 +127,9 @@ ssize_t PrinterDevice::Write(const void* data, size_t size) {
         return -1;
     }
     // SIGPIPE is held back for the write; one that the write itself raised is
-    // taken off again, so that only EPIPE tells of the closed pipe.
+    // taken off again, so that only EPIPE tells of the closed pipe. (A write
+    // that had moved some bytes when the reader went returns their count and
+    // raises the signal all the same.)
     sigset_t pipeSet, previous, pending;
     sigemptyset(&pipeSet);
     sigaddset(&pipeSet, SIGPIPE);
@@ -136,7 +138,8 @@ ssize_t PrinterDevice::Write(const void* data, size_t size) {
     const bool pendingBefore = sigismember(&pending, SIGPIPE) == 1;
     const ssize_t n = ::write(fd_, data, size);
     const int error = errno;
-    if (n < 0 && error == EPIPE && !pendingBefore) {
+    sigpending(&pending);
+    if (!pendingBefore && sigismember(&pending, SIGPIPE) == 1) {
         const timespec zero{};
         sigtimedwait(&pipeSet, nullptr, &zero);
     }

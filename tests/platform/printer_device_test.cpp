@@ -133,5 +133,20 @@ TEST_F(PrinterDeviceTest, AClosedPipeIsAWriteFailureAndNoSignal) {
     device.Close();
 }
 
+// A write that blocks on a full pipe and has moved some bytes when the reader
+// goes returns that count; the signal it raises is not delivered either.
+TEST_F(PrinterDeviceTest, AReaderThatGoesDuringAWriteRaisesNoSignal) {
+    setenv("CADENZO_LPT1", "|head -c 10 >/dev/null", 1);
+    PrinterDevice device;
+    ASSERT_TRUE(device.Open("LPT1"));
+    const std::string block(4 * 1024 * 1024, 'x');
+    const ssize_t n = device.Write(block.data(), block.size());
+    EXPECT_LT(n, static_cast<ssize_t>(block.size()));
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+    device.Close();
+}
+
 }  // namespace
 }  // namespace platform

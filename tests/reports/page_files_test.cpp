@@ -81,6 +81,22 @@ TEST_F(PageFilesTest, APageFileThatCannotBeCreatedStopsTheReport) {
     EXPECT_EQ(LinesIn("TEMP.1"), 199);
 }
 
+TEST_F(PageFilesTest, PageFilesAreNumberedOnPastNinetyNine) {
+    PageFileWriter writer(true);
+    ASSERT_TRUE(writer.Begin());
+    for (int i = 0; i < 199 * 100 + 1; ++i) {
+        ASSERT_TRUE(writer.LineWrite("line " + std::to_string(i)));
+        ASSERT_TRUE(writer.LinesCounted(1));
+    }
+    ASSERT_TRUE(writer.Finish());
+    EXPECT_EQ(writer.PageCount(), 101);
+    EXPECT_EQ(LinesIn("TEMP.100"), 199);
+    EXPECT_EQ(FileText("TEMP.101"), "line 19900\r\n");
+    PageFilesErase(writer.PageCount());
+    EXPECT_FALSE(FileExists("TEMP.1"));
+    EXPECT_FALSE(FileExists("TEMP.101"));
+}
+
 TEST_F(PageFilesTest, ErasingRemovesThePagesAndTheOnesThatFollowThem) {
     for (int page : {1, 2, 3, 4, 6}) std::ofstream(dir / PageFileName(page)) << "x\r\n";
     std::filesystem::remove(dir / "TEMP.2");

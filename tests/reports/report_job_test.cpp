@@ -2,7 +2,9 @@
 // the Output Device dialog, screen, file and printer output, the report
 // commands disabled while a report lasts, and the failures on the way.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -190,6 +192,81 @@ TEST_F(ReportJobTest, AnAlbumDetailGoesIntoTheFileChosenReplacingItWithoutAsking
               "Songs on album\r\n\r\nNight\r\n\r\n\r\n\r\n\n\r\n");
 }
 
+TEST_F(ReportJobTest, TheFullNameIsKeptHoweverLong) {
+    CatalogCreate(NumberedSongs(1), {});
+    const std::string folder(60, 'f');
+    fs::create_directory(dir / folder);
+    ASSERT_GT((dir / folder / "list.rpt").string().size(), 79u);
+    Report('1', 2);
+    Text(folder + "/list.rpt");
+    Key(keys::enter);
+    Key(keys::F(10));
+    AppRun();
+    EXPECT_EQ(FileText(folder + "/list.rpt").substr(0, 9), "Song 0001");
+}
+
+// A disk that fills up while the report is written: the old file stays.
+TEST_F(ReportJobTest, AFullDiskStopsAFileReportAndKeepsTheOldFile) {
+    CatalogCreate(NumberedSongs(450), {});
+    std::ofstream(dir / "big.rpt") << "old";
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto previous = signal(SIGXFSZ, SIG_IGN);
+    Report('1', 2);
+    Text((dir / "big.rpt").string());
+    Step([&] {
+        rlimit small = saved;
+        small.rlim_cur = 20000;
+        setrlimit(RLIMIT_FSIZE, &small);
+    });
+    Key(keys::enter);
+    Step([&] {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_TRUE(Shows("Error Writing Report File"));
+    });
+    Key(keys::enter);
+    Step([&] { EXPECT_TRUE(ReportsEnabled()); });
+    Key(keys::F(10));
+    AppRun();
+    signal(SIGXFSZ, previous);
+    EXPECT_EQ(FileText("big.rpt"), "old");
+    size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind("big.rpt", 0) == 0) ++entries;
+    EXPECT_EQ(entries, 1u) << "no temporary file is left";
+}
+
+TEST_F(ReportJobTest, AFullDiskStopsAScreenReportWhichShowsWhatWasWritten) {
+    CatalogCreate(NumberedSongs(450), {});
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto previous = signal(SIGXFSZ, SIG_IGN);
+    Step([&] {
+        rlimit small = saved;
+        small.rlim_cur = 100 * 172;
+        setrlimit(RLIMIT_FSIZE, &small);
+    });
+    Report('1', 0);
+    Step([&] {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_TRUE(Shows("Error Writing Report File"));
+    });
+    Key(keys::enter);
+    Step([&] {
+        EXPECT_TRUE(Shows("Song Report"));
+        EXPECT_TRUE(Shows("Song 0001"));
+        EXPECT_TRUE(ReportsDisabled());
+    });
+    Key(keys::esc);
+    Step([&] {
+        EXPECT_TRUE(NoPageFiles());
+        EXPECT_TRUE(ReportsEnabled());
+    });
+    Key(keys::F(10));
+    AppRun();
+    signal(SIGXFSZ, previous);
+}
+
 TEST_F(ReportJobTest, TheCatalogueFilesAreNeverAReportFile) {
     CatalogCreate(NumberedSongs(2), {});
     const auto before = FileBytes("SONG.DAT");
@@ -266,6 +343,9 @@ TEST_F(ReportJobTest, ADeviceThatCannotBeOpenedAsksToRetryOrCancel) {
         EXPECT_TRUE(Shows("LPT1 is not ready"));
         EXPECT_TRUE(FileExists("TEMP.1"));
         EXPECT_TRUE(ReportsDisabled());
+        bool printing = false;  // the box stays on the desktop behind the question
+        for (ui::Window* w : app->DesktopGet()->Windows()) printing |= w->title == "Printing";
+        EXPECT_TRUE(printing);
     });
     Key(keys::esc);  // cancel
     Step([&] {
@@ -285,6 +365,22 @@ TEST_F(ReportJobTest, ADeviceThatCannotBeOpenedAsksToRetryOrCancel) {
     Key(keys::F(10));
     AppRun();
     EXPECT_NE(FileText("spool/printer.out").find("Song 0002"), std::string::npos);
+}
+
+TEST_F(ReportJobTest, APrinterOutOfPaperAsksAndCancelEndsThePrinting) {
+    setenv("CADENZO_LPT1", "/dev/full", 1);
+    CatalogCreate(NumberedSongs(3), {});
+    Report('1', 1);
+    Step([&] { EXPECT_TRUE(Shows("LPT1 is out of paper")); });
+    Key(keys::Alt('c'));
+    Step([&] {
+        EXPECT_FALSE(Shows("Error Writing"));
+        EXPECT_TRUE(NoPageFiles());
+        EXPECT_TRUE(ReportsEnabled());
+        EXPECT_TRUE(app->DesktopGet()->Windows().empty()) << "the Printing box is gone";
+    });
+    Key(keys::F(10));
+    AppRun();
 }
 
 TEST_F(ReportJobTest, APrintingCommandThatStopsReadingIsAFailureNotASignal) {
