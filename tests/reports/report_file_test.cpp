@@ -8,8 +8,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/catalog_app.h"
 #include "reports/text/catalog_files.h"
 #include "reports/text/report_file.h"
+#include "settings/config_file.h"
 
 namespace {
 
@@ -108,6 +110,9 @@ TEST_F(ReportFileTest, FailuresAreReported) {
 TEST_F(ReportFileTest, TheCatalogueFilesAreRecognisedInAnyCaseAndThroughLinks) {
     for (const char* name : {"SONG.DAT", "song.ix", "Album.Dia", "ALBUM.SAV", "SONG.MSG",
                              "CADENZO.CFG", "cdzhelp.hlp", "TEMP.1", "temp.120"})
+        EXPECT_TRUE(CatalogFileIs((dir / name).string(), dir.string())) << name;
+    // The names the program itself uses for its settings and help files.
+    for (const char* name : {kConfigFileName, kConfigTempName, kHelpFileName})
         EXPECT_TRUE(CatalogFileIs((dir / name).string(), dir.string())) << name;
     for (const char* name : {"SONG.RPT", "songs.dat", "TEMP.", "TEMP.1a", "CADENZO.RPT"})
         EXPECT_FALSE(CatalogFileIs((dir / name).string(), dir.string())) << name;
