@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "engine/files/file_services.h"
+#include "reports/text/catalog_files.h"
 #include "tools/cadenzo_tool/stop_request.h"
 
 namespace {
@@ -80,6 +81,12 @@ bool OutputFile::Open() {
         fd_ = STDOUT_FILENO;
         direct_ = true;
         return true;
+    }
+    // The tables, settings and help file beside the tool are never replaced.
+    if (CatalogFileIs(path_)) {
+        failed_ = true;
+        error_ = shown_ + " is one of the catalogue's own files; it is not written over";
+        return false;
     }
     // Written beside the file itself when the name is a symbolic link.
     std::string target = path_;

@@ -27,6 +27,8 @@ const char* const toolHelp =
     "                                store the rows of a CSV file (--bulk for large files)\n"
     "  export songs|albums [-o FILE] write a CSV file in name order\n"
     "  rebuild                       rebuild both tables from their data files\n"
+    "  report songs|albums|detail [-o FILE] [--cp437]\n"
+    "                                write a report as the program does\n"
     "\n"
     "info, check and export only read: they work in a catalogue that cannot be\n"
     "written, and share the tables with each other but never with the program.\n"
@@ -103,6 +105,15 @@ const std::map<std::string, std::string> commandHelp = {
      "ALBUM.MSG), and reopens the tables to confirm the result. A stop request is acted\n"
      "on before the next table.\n"
      "Exit status: 0 rebuilt, 1 a failure, 128+N stopped by signal N.\n"},
+    {"report",
+     "Usage: cadenzo-tool report songs|albums|detail [-o FILE] [--cp437]\n"
+     "Writes a report as the program writes it into a report file, to standard output\n"
+     "(no FILE, or -) or to FILE: songs (a 170-column line per song: name, artist,\n"
+     "album), albums (a 120-column line per album: name, artist) or detail (a block per\n"
+     "album with its details, songs and comments). Every record is listed, in name order;\n"
+     "lines end with CR LF. Text is UTF-8, or with --cp437 the stored bytes (code page\n"
+     "437). FILE is replaced only once the report is complete; the catalogue's own files\n"
+     "are refused.\n"},
 };
 
 int Usage(const std::string& message) {
@@ -132,6 +143,8 @@ int ToolMain(int argc, char** argv) {
             args.force = true;
         } else if (a == "--bulk") {
             args.bulk = true;
+        } else if (a == "--cp437") {
+            args.cp437 = true;
         } else if (a == "-o" || a == "--output") {
             if (i + 1 >= argc) return Usage(a + " needs a file name");
             args.output = argv[++i];
@@ -157,17 +170,23 @@ int ToolMain(int argc, char** argv) {
         return exitOk;
     }
     bool takesForce = command == "create", takesBulk = command == "import",
-         takesOutput = command == "export";
+         takesOutput = command == "export" || command == "report", takesCp437 = command == "report";
     if ((args.force && !takesForce) || (args.bulk && !takesBulk) ||
-        (!args.output.empty() && !takesOutput))
+        (!args.output.empty() && !takesOutput) || (args.cp437 && !takesCp437))
         return Usage("an option does not belong to " + command);
-    size_t operands = command == "import" ? 2 : command == "export" ? 1 : 0;
+    size_t operands = command == "import"                            ? 2
+                      : (command == "export" || command == "report") ? 1
+                                                                     : 0;
     if (args.operands.size() != operands)
         return Usage(command + " takes " + std::to_string(operands) +
                      " operand(s); see 'cadenzo-tool " + command + " --help'");
     if ((command == "import" || command == "export") && args.operands[0] != "songs" &&
         args.operands[0] != "albums")
         return Usage(command + ": 'songs' or 'albums' expected, not '" + args.operands[0] + "'");
+    if (command == "report" && args.operands[0] != "songs" && args.operands[0] != "albums" &&
+        args.operands[0] != "detail")
+        return Usage("report: 'songs', 'albums' or 'detail' expected, not '" + args.operands[0] +
+                     "'");
     // Files named on the command line are relative to where the tool started;
     // messages name them as given.
     auto absolute = [](const std::string& path) -> std::string {
@@ -191,6 +210,7 @@ int ToolMain(int argc, char** argv) {
                  : command == "info"   ? CommandInfo(args)
                  : command == "import" ? CommandImport(args)
                  : command == "export" ? CommandExport(args)
+                 : command == "report" ? CommandReport(args)
                                        : CommandRebuild(args);
     // What standard output could not take is a failure, as for any command.
     std::cout.flush();
