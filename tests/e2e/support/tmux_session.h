@@ -65,6 +65,8 @@ class TmuxSession {
     int ExitStatus() const;
     // How the pane ended, as tmux tells it (for failure messages).
     std::string EndReport() const;
+    // A tmux format expanded for the pane ("#{alternate_on}"), without the line end.
+    std::string PaneFormat(std::string_view format) const;
 
   private:
     std::string Tmux(const std::vector<std::string>& args, int* status = nullptr) const;
