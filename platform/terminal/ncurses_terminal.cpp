@@ -159,6 +159,12 @@ bool NcursesTerminal::Init(std::string& error) {
         }
     }
     s_->pairReady.assign(256, false);
+    // Until it has been through endwin and back, ncurses flushes its output
+    // after every cursor motion, so that one update leaves in many writes;
+    // once through, it writes an update from its buffer in one.
+    def_prog_mode();
+    endwin();
+    refresh();
     // Presses and releases only, and no waiting for a release to make a
     // click of: every press and release the terminal reports is handed on.
     mousemask(static_cast<mmask_t>(CursesMouseMask()), nullptr);

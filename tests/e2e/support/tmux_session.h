@@ -32,6 +32,8 @@ class TmuxSession {
 
     // True when tmux is installed and the session started.
     bool Started() const { return started_; }
+    // The name of the session's own tmux server socket (tmux -L NAME).
+    const std::string& SocketName() const { return socket_; }
     static bool TmuxAvailable();
 
     // tmux key names: "F2", "Enter", "Escape", "Tab", "BTab", "M-d", "C-l", "Up".
