@@ -238,17 +238,12 @@ TerminalInput NcursesTerminal::InputWait(int timeoutMs) {
     return next;
 }
 
-bool NcursesTerminal::InputPoll(int timeoutMs) {
+bool NcursesTerminal::InputPoll(int timeoutMs, bool& gone) {
     pollfd fd{STDIN_FILENO, POLLIN, 0};
     const int r = poll(&fd, 1, timeoutMs);
+    gone = r > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     if (r < 0) return errno == EINTR;  // a signal: a resize shows on the next read
-    if (r == 0) return false;
-    if ((fd.revents & POLLIN) == 0) {
-        // Hung up or broken: nothing will come.
-        if (timeoutMs < 0) poll(nullptr, 0, lostInputPauseMs);
-        return false;
-    }
-    return true;
+    return r > 0;
 }
 
 void NcursesTerminal::InputRead(int timeoutMs) {
@@ -258,10 +253,18 @@ void NcursesTerminal::InputRead(int timeoutMs) {
     wint_t ch = 0;
     int r = get_wch(&ch);
     if (r == ERR) {
-        if (!InputPoll(timeoutMs)) return;
-        timeout(0);
-        r = get_wch(&ch);
-        if (r == ERR) return;
+        bool gone = false;
+        const bool ready = InputPoll(timeoutMs, gone);
+        if (ready) {
+            timeout(0);
+            r = get_wch(&ch);
+        }
+        if (r == ERR) {
+            // Hung up or broken, and nothing left to read: nothing will
+            // come, and every poll says so at once.
+            if (gone && timeoutMs < 0) poll(nullptr, 0, lostInputPauseMs);
+            return;
+        }
     }
     TerminalInput in;
     in.timeMs = NowMs();

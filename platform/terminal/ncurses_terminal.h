@@ -45,8 +45,9 @@ class NcursesTerminal : public TerminalBackend {
     explicit NcursesTerminal(NoInit);
     bool Init(std::string& error);
     // Wait up to timeoutMs (negative: no limit) for the terminal's input;
-    // false when none came (or a signal ended the wait early).
-    bool InputPoll(int timeoutMs);
+    // false when none came (or a signal ended the wait early). `gone` tells
+    // a terminal hung up or broken.
+    bool InputPoll(int timeoutMs, bool& gone);
     // Read one input if one comes within timeoutMs, and queue what it gives.
     void InputRead(int timeoutMs);
     void KeyCodeRead(int code, TerminalInput in);
