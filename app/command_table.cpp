@@ -6,15 +6,14 @@
 
 namespace {
 
-// Handlers still to come: album windows (204, 224), reports (205 to 207),
-// printer set-up (234).
+// Handlers still to come: album windows (204, 224).
 constexpr CommandEntry commandTable[] = {
     {cmAbout, AboutBoxShow},         {cmFileInfo, FileInformationShow},
     {cmSongEntry, SongEntryCommand}, {cmFindSong, FindSongCommand},
-    {cmAlbumEntry, nullptr},         {cmSongList, nullptr},
-    {cmAlbumList, nullptr},          {cmAlbumDetail, nullptr},
+    {cmAlbumEntry, nullptr},         {cmSongList, SongListCommand},
+    {cmAlbumList, AlbumListCommand}, {cmAlbumDetail, AlbumDetailCommand},
     {cmDosShell, DosShellCommand},   {cmScreenSize, ScreenSizeToggle},
-    {cmFindAlbum, nullptr},          {cmPrinterSetup, nullptr},
+    {cmFindAlbum, nullptr},          {cmPrinterSetup, PrinterSetupCommand},
     {cmSaveOptions, OptionsSave},    {cmRebuild, RebuildDatabases},
     {cmColors, ColorsModify},
 };

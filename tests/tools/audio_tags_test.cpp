@@ -29,8 +29,12 @@ class AudioTagsTest : public ::testing::TestWithParam<AudioFormat> {
 TEST_P(AudioTagsTest, ReadsWhatWasWritten) {
     AudioFormat format = GetParam();
     bool id3v1 = format == AudioFormat::mp3Id3v1;  // Latin-1, no album artist
-    SampleTags written{id3v1 ? "Caf\xC3\xA9" : "Caf\xC3\xA9 \xE2\x99\xAA", "The Artist",
-                       "Various Artists", "An Album", "Rock", 1993};
+    SampleTags written{id3v1 ? "Caf\xC3\xA9" : "Caf\xC3\xA9 \xE2\x99\xAA",
+                       "The Artist",
+                       "Various Artists",
+                       "An Album",
+                       "Rock",
+                       1993};
     std::string path = dir_ + "/song" + AudioFormatExtension(format);
     ASSERT_TRUE(AudioSampleWrite(path, format, &written));
     AudioTags tags = AudioTagsRead(path, true);

@@ -46,9 +46,9 @@ TEST_F(FolderWalkTest, NameOrderWithFoldersWhereTheirNamesFall) {
                              "t/a/notes.txt", "t/\xC3\xA9t\xC3\xA9.opus", "t/a.MP3"})
         File(name);
     FolderWalk w = Walk({"t"});
-    EXPECT_EQ(Shown(w), (std::vector<std::string>{"t/B/10.flac", "t/B/2.flac", "t/C.wav",
-                                                  "t/a/x.ogg", "t/a.MP3", "t/b.mp3",
-                                                  "t/\xC3\xA9t\xC3\xA9.opus"}));
+    EXPECT_EQ(Shown(w),
+              (std::vector<std::string>{"t/B/10.flac", "t/B/2.flac", "t/C.wav", "t/a/x.ogg",
+                                        "t/a.MP3", "t/b.mp3", "t/\xC3\xA9t\xC3\xA9.opus"}));
     EXPECT_EQ(w.otherFiles, std::vector<std::string>{"t/a/notes.txt"});
     EXPECT_TRUE(w.links.empty());
     EXPECT_TRUE(w.problems.empty());
@@ -61,10 +61,10 @@ TEST_F(FolderWalkTest, NameOrderWithFoldersWhereTheirNamesFall) {
 TEST_F(FolderWalkTest, NoLinkIsFollowedAndNoFolderWalkedTwice) {
     File("t/in/song.mp3");
     File("out/far.mp3");
-    fs::create_symlink(dir_ + "/out", dir_ + "/t/away");        // out of the tree
-    fs::create_symlink("in", dir_ + "/t/loop");                 // into it
-    fs::create_symlink("../..", dir_ + "/t/in/up");             // a loop
-    fs::create_symlink("song.mp3", dir_ + "/t/in/again.mp3");   // a file inside
+    fs::create_symlink(dir_ + "/out", dir_ + "/t/away");       // out of the tree
+    fs::create_symlink("in", dir_ + "/t/loop");                // into it
+    fs::create_symlink("../..", dir_ + "/t/in/up");            // a loop
+    fs::create_symlink("song.mp3", dir_ + "/t/in/again.mp3");  // a file inside
     fs::create_symlink("nowhere", dir_ + "/t/dangling.mp3");
     FolderWalk w = Walk({"t", "t/in", "t"});
     EXPECT_EQ(Shown(w), std::vector<std::string>{"t/in/song.mp3"});

@@ -65,8 +65,8 @@ class Scan : public ::testing::Test {
         SampleTags ticket{"Ticket to Ride", "", "The Beatles", "Help!", "", 0};
         Audio("music/Beatles/Help/03 Ticket.ogg", AudioFormat::oggVorbis, &ticket);
         Text("music/Beatles/Help/cover.jpg", "\xFF\xD8\xFF\xE0 not really a picture");
-        SampleTags wall{"The Wall", "Pink Floyd", "Pink Floyd", "The Wall",
-                        "Progressive Rock Music", 1979};
+        SampleTags wall{
+            "The Wall", "Pink Floyd", "Pink Floyd", "The Wall", "Progressive Rock Music", 1979};
         Audio("music/Floyd/01 The Wall.m4a", AudioFormat::m4a, &wall);
         SampleTags live{"the wall", "Pink Floyd", "", "THE WALL", "Rock", 1979};
         Audio("music/Floyd/02 The Wall (live).opus", AudioFormat::opus, &live);
@@ -143,29 +143,30 @@ TEST_F(Scan, StoresTheSongsAndAlbumsOfAMusicFolder) {
     ToolResult r = Run({"scan", "--verbose", "music"});
     EXPECT_EQ(r.exitCode, 1) << "two files skipped and one unreadable";
     EXPECT_EQ(r.err, musicProblems);
-    EXPECT_EQ(r.out,
-              "music/Beatles/Help/01 Help.mp3: stored song \"Help!\" by \"Beatles, The\" on "
-              "\"Help!\"\n"
-              "music/Beatles/Help/02 Yesterday.flac: stored song \"Yesterday\" by \"Beatles, The\" "
-              "on \"Help!\"\n"
-              "music/Beatles/Help/03 Ticket.ogg: stored song \"Ticket to Ride\" by \"Beatles, The\" "
-              "on \"Help!\"\n"
-              "music/Floyd/01 The Wall.m4a: stored song \"Wall, The\" by \"Pink Floyd\" on \"Wall, "
-              "The\"\n"
-              "music/Floyd/01 The Wall.m4a: stored album \"Wall, The\" by \"Pink Floyd\", released "
-              "1979, category \"Progressive Roc\"\n"
-              "music/Various/end.mp3: stored song \"End, The\" by \"Doors, The\" on \"Doors, "
-              "The\"\n"
-              "music/Various/end.mp3: stored album \"Doors, The\" by \"Doors, The\", released 1967, "
-              "category \"Rock\"\n"
-              "music/Various/long.flac: stored song \"A Title Of Sixty Characters Made Up For The "
-              "Cut Ru\" by \"X\" on \"Y\"\n"
-              "music/Various/long.flac: stored album \"Y\" by \"X\", released 2001\n"
-              "music/Various/motorhead.wma: stored song \"Ace of Spades\" by \"Mot\xC3\xB6rhead\" "
-              "on \"Ace of Spades\"\n"
-              "music/Various/motorhead.wma: stored album \"Ace of Spades\" by "
-              "\"Mot\xC3\xB6rhead\", released 1980, category \"Metal\"\n" +
-                  std::string(musicSummary));
+    EXPECT_EQ(
+        r.out,
+        "music/Beatles/Help/01 Help.mp3: stored song \"Help!\" by \"Beatles, The\" on "
+        "\"Help!\"\n"
+        "music/Beatles/Help/02 Yesterday.flac: stored song \"Yesterday\" by \"Beatles, The\" "
+        "on \"Help!\"\n"
+        "music/Beatles/Help/03 Ticket.ogg: stored song \"Ticket to Ride\" by \"Beatles, The\" "
+        "on \"Help!\"\n"
+        "music/Floyd/01 The Wall.m4a: stored song \"Wall, The\" by \"Pink Floyd\" on \"Wall, "
+        "The\"\n"
+        "music/Floyd/01 The Wall.m4a: stored album \"Wall, The\" by \"Pink Floyd\", released "
+        "1979, category \"Progressive Roc\"\n"
+        "music/Various/end.mp3: stored song \"End, The\" by \"Doors, The\" on \"Doors, "
+        "The\"\n"
+        "music/Various/end.mp3: stored album \"Doors, The\" by \"Doors, The\", released 1967, "
+        "category \"Rock\"\n"
+        "music/Various/long.flac: stored song \"A Title Of Sixty Characters Made Up For The "
+        "Cut Ru\" by \"X\" on \"Y\"\n"
+        "music/Various/long.flac: stored album \"Y\" by \"X\", released 2001\n"
+        "music/Various/motorhead.wma: stored song \"Ace of Spades\" by \"Mot\xC3\xB6rhead\" "
+        "on \"Ace of Spades\"\n"
+        "music/Various/motorhead.wma: stored album \"Ace of Spades\" by "
+        "\"Mot\xC3\xB6rhead\", released 1980, category \"Metal\"\n" +
+            std::string(musicSummary));
 
     ToolResult songs = Run({"export", "songs"});
     EXPECT_EQ(songs.out, musicSongs);
@@ -305,8 +306,8 @@ TEST_F(Scan, InterruptStopsBetweenFiles) {
         Audio("many/" + std::to_string(10000 + i) + ".mp3", AudioFormat::mp3Id3v2, &t);
     }
     int readEnd = -1;
-    pid_t pid = StartPiped({"--dir", tables_, "scan", "--bulk", "--verbose", "many"}, dir_,
-                           readEnd, dir_ + "/err");
+    pid_t pid = StartPiped({"--dir", tables_, "scan", "--bulk", "--verbose", "many"}, dir_, readEnd,
+                           dir_ + "/err");
     ASSERT_GT(pid, 0);
     // Wait until the pipe is full (nearly 64 KB that stay unread): the scan
     // is then blocked writing a line.
@@ -334,8 +335,7 @@ TEST_F(Scan, InterruptStopsBetweenFiles) {
     EXPECT_LT(stored, size_t(files));
     // Every song reported stored is in the table, and the tables are sound.
     ToolResult info = Run({"info"});
-    EXPECT_NE(info.out.find("records in use: " + std::to_string(stored) + "\n"),
-              std::string::npos)
+    EXPECT_NE(info.out.find("records in use: " + std::to_string(stored) + "\n"), std::string::npos)
         << info.out;
     EXPECT_EQ(Run({"check"}).exitCode, 0);
 }

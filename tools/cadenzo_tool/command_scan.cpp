@@ -9,7 +9,6 @@
 // changes (journaled, or with --bulk without journal and written once at the
 // end). A stop request (a signal, a closed output) is acted on between two
 // files, and the tables are closed complete as far as the scan got.
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <set>
@@ -25,60 +24,10 @@
 #include "tools/cadenzo_tool/folder_walk.h"
 #include "tools/cadenzo_tool/progress_bar.h"
 #include "tools/cadenzo_tool/scan_records.h"
+#include "tools/cadenzo_tool/stop_request.h"
 #include "tools/cadenzo_tool/tool_commands.h"
 
 namespace {
-
-// Stop requests: SIGINT, SIGTERM and SIGHUP are recorded and acted on between
-// two files; a second one ends the tool at once (the journal, or the in-use
-// mark of a table without journal, covers what was in progress). SIGPIPE is
-// ignored so that a closed output shows as a failed write.
-volatile std::sig_atomic_t stopSignal = 0;
-
-void OnStopSignal(int signal) {
-    if (stopSignal != 0) {
-        struct sigaction fallback {};
-        fallback.sa_handler = SIG_DFL;
-        sigemptyset(&fallback.sa_mask);
-        sigaction(signal, &fallback, nullptr);
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, signal);
-        sigprocmask(SIG_UNBLOCK, &set, nullptr);
-        std::raise(signal);
-        return;
-    }
-    stopSignal = signal;
-}
-
-void StopHandlersInstall() {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, nullptr);
-}
-
-std::string SignalName(int signal) {
-    switch (signal) {
-        case SIGINT:
-            return "SIGINT";
-        case SIGTERM:
-            return "SIGTERM";
-        case SIGHUP:
-            return "SIGHUP";
-        default:
-            return "signal " + std::to_string(signal);
-    }
-}
-
-bool OutputBroken() {
-    std::cout.flush();
-    return !std::cout.good() || !std::cerr.good();
-}
 
 struct ScanCounts {
     size_t filesRead = 0;
@@ -121,10 +70,28 @@ void SummaryLine(const std::string& label, size_t n) {
 // What storing one file's song and album came to.
 enum class FileOutcome { stored, duplicate, failed };
 
+// Writes the scan's lines, each on a line of its own beside the progress bar.
+class Lines {
+  public:
+    explicit Lines(ProgressBar& progress) : progress_(progress) {}
+    void Out(const std::string& line) {
+        progress_.Clear();
+        std::cout << line << "\n";
+    }
+    void Err(const std::string& line) {
+        progress_.Clear();
+        std::cout.flush();
+        std::cerr << line << "\n";
+    }
+
+  private:
+    ProgressBar& progress_;
+};
+
 class Scanner {
   public:
-    Scanner(const ToolArgs& args, EngineSession& session, ScanCounts& counts)
-        : args_(args), session_(session), counts_(counts) {}
+    Scanner(const ToolArgs& args, EngineSession& session, ScanCounts& counts, Lines& lines)
+        : args_(args), session_(session), counts_(counts), lines_(lines) {}
 
     // Stores (or, in a dry run, looks up) the song and the album of one file.
     FileOutcome Store(const WalkedFile& file, const ScanRecords& records) {
@@ -147,7 +114,7 @@ class Scanner {
             if (!duplicate) {
                 songsPlanned_.insert(key);
                 ++counts_.songs;
-                std::cout << file.shown << ": would store " << SongText(song) << "\n";
+                lines_.Out(file.shown + ": would store " + SongText(song));
             }
         } else {
             RecordNumber number = 0;
@@ -158,15 +125,14 @@ class Scanner {
                 return Failed(file, "storing the song failed");
             } else {
                 ++counts_.songs;
-                if (args_.verbose) std::cout << file.shown << ": stored " << SongText(song) << "\n";
+                if (args_.verbose) lines_.Out(file.shown + ": stored " + SongText(song));
             }
         }
         if (duplicate) {
             ++counts_.duplicates;
             if (args_.verbose)
-                std::cerr << file.shown << ": duplicate: " << Quoted(song.name.Text())
-                          << " is already stored on the album " << Quoted(song.album.Text())
-                          << "\n";
+                lines_.Err(file.shown + ": duplicate: " + Quoted(song.name.Text()) +
+                           " is already stored on the album " + Quoted(song.album.Text()));
         }
         return true;
     }
@@ -179,7 +145,7 @@ class Scanner {
         if (stored) return true;
         if (args_.dryRun) {
             ++counts_.albums;
-            std::cout << file.shown << ": would store " << AlbumText(album) << "\n";
+            lines_.Out(file.shown + ": would store " + AlbumText(album));
             return true;
         }
         RecordNumber number = 0;
@@ -187,18 +153,19 @@ class Scanner {
         if (change.outcome == ChangeOutcome::duplicate) return true;
         if (!change.Done()) return Failed(file, "storing the album failed");
         ++counts_.albums;
-        if (args_.verbose) std::cout << file.shown << ": stored " << AlbumText(album) << "\n";
+        if (args_.verbose) lines_.Out(file.shown + ": stored " + AlbumText(album));
         return true;
     }
 
     bool Failed(const WalkedFile& file, const std::string& what) {
-        std::cerr << "cadenzo-tool: " << file.shown << ": " << what << ": " << CodeText() << "\n";
+        lines_.Err("cadenzo-tool: " + file.shown + ": " + what + ": " + CodeText());
         return false;
     }
 
     const ToolArgs& args_;
     EngineSession& session_;
     ScanCounts& counts_;
+    Lines& lines_;
     std::set<std::string> albumsMet_;     // album keys dealt with in this scan
     std::set<std::string> songsPlanned_;  // dry run: song keys it would store
 };
@@ -206,15 +173,18 @@ class Scanner {
 }  // namespace
 
 int CommandScan(const ToolArgs& args) {
-    StopHandlersInstall();
-    const std::vector<std::string>& opened = args.scanPaths.empty() ? args.operands : args.scanPaths;
+    StopRequestInstall();
+    const std::vector<std::string>& opened =
+        args.scanPaths.empty() ? args.operands : args.scanPaths;
     FolderWalk walk = FolderWalkRun(args.operands, opened);
     ScanCounts counts;
     counts.unreadable = walk.problems.size();
-    for (const WalkProblem& p : walk.problems)
-        if (p.given || args.verbose)
-            std::cerr << (p.given ? "cadenzo-tool: " : "") << p.shown << ": "
-                      << (p.given ? "" : "unreadable: ") << p.reason << "\n";
+    for (const WalkProblem& p : walk.problems) {
+        if (p.given)
+            std::cerr << "cadenzo-tool: " << p.shown << ": " << p.reason << "\n";
+        else if (args.verbose)
+            std::cerr << p.shown << ": unreadable: " << p.reason << "\n";
+    }
     if (args.verbose) {
         for (const std::string& path : walk.links)
             std::cerr << path << ": symbolic link, not followed\n";
@@ -224,48 +194,53 @@ int CommandScan(const ToolArgs& args) {
 
     EngineSession session;
     if (!session.Start(std::cerr)) return exitFailure;
-    StopHandlersInstall();  // over the engine's own, so that the scan stops between files
-    const bool journaled = !args.bulk;
-    if (!session.Open(songTableDefinition, session.songs, journaled, std::cerr) ||
-        !session.Open(albumTableDefinition, session.albums, journaled, std::cerr))
-        return exitFailure;
+    StopRequestInstall();  // over the engine's own, so that the scan stops between files
+    // A dry run only reads: it works beside other readers and in a catalogue
+    // that cannot be written.
+    auto open = [&](const CatalogTableDefinition& definition, DbTable*& table) {
+        return args.dryRun ? session.OpenForReading(definition, table, std::cerr)
+                           : session.Open(definition, table, !args.bulk, std::cerr);
+    };
+    if (!open(songTableDefinition, session.songs) || !open(albumTableDefinition, session.albums))
+        return StopSignal() != 0 ? StopExitCode() : exitFailure;
 
-    Scanner scanner(args, session, counts);
-    bool failed = false, outputLost = false;
-    size_t total = walk.audioFiles.size();
-    {
-        ProgressBar progress(total);
-        for (const WalkedFile& file : walk.audioFiles) {
-            if (stopSignal != 0) break;
-            if (OutputBroken()) {
-                outputLost = true;
-                break;
-            }
-            progress.Show(counts.filesRead);
-            ++counts.filesRead;
-            AudioTags tags = AudioTagsRead(file.opened, file.found);
-            if (!tags.readable) {
-                ++counts.unreadable;
-                if (args.verbose) std::cerr << file.shown << ": unreadable: " << tags.problem << "\n";
-                continue;
-            }
-            ScanRecords records = ScanRecordsMake(tags);
-            if (records.skipped) {
-                ++counts.skipped;
-                if (args.verbose) std::cerr << file.shown << ": skipped: " << records.reason << "\n";
-                continue;
-            }
-            if (!records.cut.empty()) {
-                ++counts.cut;
-                if (args.verbose) std::cerr << file.shown << ": cut: " << Joined(records.cut) << "\n";
-            }
-            if (scanner.Store(file, records) == FileOutcome::failed) {
-                failed = true;
-                break;
-            }
+    bool failed = false;
+    const size_t total = walk.audioFiles.size();
+    ProgressBar progress(total, "file");
+    Lines lines(progress);
+    Scanner scanner(args, session, counts, lines);
+    for (const WalkedFile& file : walk.audioFiles) {
+        if (StopSignal() != 0 || OutputBroken()) break;
+        progress.Show(counts.filesRead, counts.filesRead);
+        ++counts.filesRead;
+        AudioTags tags = AudioTagsRead(file.opened, file.found);
+        if (!tags.readable) {
+            ++counts.unreadable;
+            if (args.verbose) lines.Err(file.shown + ": unreadable: " + tags.problem);
+            continue;
         }
-        if (!failed && stopSignal == 0 && !outputLost) progress.Show(total);
+        ScanRecords records = ScanRecordsMake(tags);
+        if (records.skipped) {
+            ++counts.skipped;
+            if (args.verbose) lines.Err(file.shown + ": skipped: " + records.reason);
+            continue;
+        }
+        if (!records.cut.empty()) {
+            ++counts.cut;
+            if (args.verbose) lines.Err(file.shown + ": cut: " + Joined(records.cut));
+        }
+        if (scanner.Store(file, records) == FileOutcome::failed) {
+            failed = true;
+            break;
+        }
     }
+    const int stop = StopSignal();
+    const bool outputLost = stop == 0 && !failed && OutputBroken();
+    if (!failed && stop == 0 && !outputLost) {
+        progress.Show(total, counts.filesRead);
+        progress.Finish();
+    }
+    progress.Clear();
 
     if (args.bulk) {
         for (DbTable* table : {session.songs, session.albums}) {
@@ -279,7 +254,6 @@ int CommandScan(const ToolArgs& args) {
     if (!session.Close(session.songs, std::cerr)) failed = true;
     if (!session.Close(session.albums, std::cerr)) failed = true;
 
-    int stop = stopSignal;
     // A signal that interrupted a write left the output in error; the summary
     // is still worth a try.
     if (stop != 0) {
@@ -303,7 +277,7 @@ int CommandScan(const ToolArgs& args) {
     SummaryLine("Other files passed over", walk.otherFiles.size());
     SummaryLine("Symbolic links not followed", walk.links.size());
     std::cout.flush();
-    if (stop != 0) return 128 + stop;
+    if (stop != 0) return StopExitCode();
     bool complete = !failed && !outputLost && counts.skipped == 0 && counts.unreadable == 0;
     return complete ? exitOk : exitFailure;
 }

@@ -105,9 +105,8 @@ class Walker {
 }  // namespace
 
 bool AudioFileNamed(const std::string& name) {
-    static const char* const extensions[] = {"mp3", "flac", "ogg", "oga", "opus",
-                                             "m4a", "m4b",  "mp4", "wma", "asf",
-                                             "wav", "aif",  "aiff", "aifc"};
+    static const char* const extensions[] = {"mp3", "flac", "ogg", "oga", "opus", "m4a",  "m4b",
+                                             "mp4", "wma",  "asf", "wav", "aif",  "aiff", "aifc"};
     size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return false;
     std::string ext = name.substr(dot + 1);

@@ -25,12 +25,12 @@ struct WalkedFile {
 
 struct WalkProblem {
     std::string shown;
-    std::string reason;    // "cannot be read: Permission denied"
-    bool given = false;    // a path named on the command line (else one below it)
+    std::string reason;  // "cannot be read: Permission denied"
+    bool given = false;  // a path named on the command line (else one below it)
 };
 
 struct FolderWalk {
-    std::vector<WalkedFile> audioFiles;  // by the name's extension, see AudioFileNamed
+    std::vector<WalkedFile> audioFiles;   // by the name's extension, see AudioFileNamed
     std::vector<std::string> otherFiles;  // not audio: pictures, playlists, texts, devices
     std::vector<std::string> links;       // symbolic links passed over
     std::vector<WalkProblem> problems;    // folders or operands that could not be read

@@ -25,8 +25,7 @@ class Maker {
         bool printable = bytes.has_value();
         for (size_t i = 0; printable && i < bytes->size(); ++i)
             printable = static_cast<unsigned char>((*bytes)[i]) >= 0x20;
-        if (!printable)
-            return Skip(what + " has characters outside the catalogue's character set");
+        if (!printable) return Skip(what + " has characters outside the catalogue's character set");
         if (bytes->size() > capacity) {
             bytes->resize(capacity);
             Cut(what, capacity);

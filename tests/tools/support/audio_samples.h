@@ -10,9 +10,9 @@
 enum class AudioFormat { mp3Id3v2, mp3Id3v1, flac, oggVorbis, opus, m4a, wma, wav, aiff };
 
 inline constexpr AudioFormat allAudioFormats[] = {
-    AudioFormat::mp3Id3v2, AudioFormat::mp3Id3v1, AudioFormat::flac,
-    AudioFormat::oggVorbis, AudioFormat::opus,    AudioFormat::m4a,
-    AudioFormat::wma,      AudioFormat::wav,      AudioFormat::aiff};
+    AudioFormat::mp3Id3v2,  AudioFormat::mp3Id3v1, AudioFormat::flac,
+    AudioFormat::oggVorbis, AudioFormat::opus,     AudioFormat::m4a,
+    AudioFormat::wma,       AudioFormat::wav,      AudioFormat::aiff};
 
 // Tag values in UTF-8; an empty value is not written.
 struct SampleTags {
