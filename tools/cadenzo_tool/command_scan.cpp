@@ -1,8 +1,9 @@
 // cadenzo-tool scan DIR... [--dry-run] [--bulk] [--verbose]: the catalogue
 // filled from the tags of the audio files below the folders given. Each file
 // with a title, an artist and an album gives a song, stored as Song Entry
-// stores it, and its album (name and album artist) an album record when the
-// catalogue has none yet; an album stored already is left as it is.
+// stores it, and its album (name and album artist, else artist) an album
+// record when the catalogue has none yet; an album stored already is left as
+// it is.
 //
 // The folders are walked first, so that the progress bar knows the total;
 // then the files are read one by one, each stored through the catalogue
@@ -67,9 +68,6 @@ void SummaryLine(const std::string& label, size_t n) {
     std::cout << padded << n << "\n";
 }
 
-// What storing one file's song and album came to.
-enum class FileOutcome { stored, duplicate, failed };
-
 // Writes the scan's lines, each on a line of its own beside the progress bar.
 class Lines {
   public:
@@ -93,16 +91,15 @@ class Scanner {
     Scanner(const ToolArgs& args, EngineSession& session, ScanCounts& counts, Lines& lines)
         : args_(args), session_(session), counts_(counts), lines_(lines) {}
 
-    // Stores (or, in a dry run, looks up) the song and the album of one file.
-    FileOutcome Store(const WalkedFile& file, const ScanRecords& records) {
-        bool duplicate = false;
-        if (!SongPut(file, records.song, duplicate)) return FileOutcome::failed;
-        if (!AlbumPut(file, records.album)) return FileOutcome::failed;
-        return duplicate ? FileOutcome::duplicate : FileOutcome::stored;
+    // Stores (or, in a dry run, looks up) the song and the album of one file;
+    // false when the engine failed (said on standard error).
+    bool Store(const WalkedFile& file, const ScanRecords& records) {
+        return SongPut(file, records.song) && AlbumPut(file, records.album);
     }
 
   private:
-    bool SongPut(const WalkedFile& file, const SongRecord& song, bool& duplicate) {
+    bool SongPut(const WalkedFile& file, const SongRecord& song) {
+        bool duplicate = false;
         if (args_.dryRun) {
             std::string key = SongKey(song, 1);
             duplicate = songsPlanned_.count(key) != 0;
@@ -139,15 +136,17 @@ class Scanner {
 
     bool AlbumPut(const WalkedFile& file, const AlbumRecord& album) {
         if (!albumsMet_.insert(AlbumKey(album, 1)).second) return true;
-        bool stored = AlbumKeyStored(session_.albums, album);
-        if (!DbStatus.ok && DbStatus.code != DbCode::keyNotFound)
-            return Failed(file, "looking up the album failed");
-        if (stored) return true;
         if (args_.dryRun) {
+            bool stored = AlbumKeyStored(session_.albums, album);
+            if (!DbStatus.ok && DbStatus.code != DbCode::keyNotFound)
+                return Failed(file, "looking up the album failed");
+            if (stored) return true;
             ++counts_.albums;
             lines_.Out(file.shown + ": would store " + AlbumText(album));
             return true;
         }
+        // An album stored already is refused as a duplicate before anything
+        // changes: it is left as it is.
         RecordNumber number = 0;
         CatalogChange change = AlbumStore(session_.albums, album, number);
         if (change.outcome == ChangeOutcome::duplicate) return true;
@@ -229,7 +228,7 @@ int CommandScan(const ToolArgs& args) {
             ++counts.cut;
             if (args.verbose) lines.Err(file.shown + ": cut: " + Joined(records.cut));
         }
-        if (scanner.Store(file, records) == FileOutcome::failed) {
+        if (!scanner.Store(file, records)) {
             failed = true;
             break;
         }
