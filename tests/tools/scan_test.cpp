@@ -2,9 +2,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,13 +35,10 @@ class Scan : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir_); }
 
     // Runs the tool from dir_, so that "music" names the folder as a user would.
-    ToolResult Run(std::vector<std::string> args) {
+    ToolResult Run(std::vector<std::string> args, ToolLaunch launch = {}) {
         args.insert(args.begin(), {"--dir", tables_});
-        std::string here = fs::current_path();
-        fs::current_path(dir_);
-        ToolResult r = ToolRun(args, dir_ + "/run");
-        fs::current_path(here);
-        return r;
+        launch.directory = dir_;
+        return ToolWait(ToolStartWith(args, dir_ + "/run", launch), dir_ + "/run");
     }
 
     void Audio(const std::string& name, AudioFormat format, const SampleTags* tags) {
@@ -260,31 +257,16 @@ TEST_F(Scan, CommandLineMistakesAndMissingFolders) {
     EXPECT_FALSE(fs::exists(tables_ + "/SONG.DAT"));
 }
 
-// Starts the tool from dir with standard output on a pipe; returns the pid
-// and the pipe's reading end.
+// Starts the tool from dir with standard output on a pipe and standard
+// error into errFile; returns the pid and the pipe's reading end.
 pid_t StartPiped(const std::vector<std::string>& args, const std::string& dir, int& readEnd,
                  const std::string& errFile) {
     int fds[2];
-    if (pipe(fds) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    std::vector<std::string> all = {ToolPath()};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::string here = fs::current_path();
-    fs::current_path(dir);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    fs::current_path(here);
-    posix_spawn_file_actions_destroy(&actions);
+    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+    ToolLaunch launch;
+    launch.output = fds[1];
+    launch.directory = dir;
+    pid_t pid = ToolStartWith(args, errFile, launch);
     close(fds[1]);
     readEnd = fds[0];
     return pid;
@@ -307,7 +289,7 @@ TEST_F(Scan, InterruptStopsBetweenFiles) {
     }
     int readEnd = -1;
     pid_t pid = StartPiped({"--dir", tables_, "scan", "--bulk", "--verbose", "many"}, dir_, readEnd,
-                           dir_ + "/err");
+                           dir_ + "/piped");
     ASSERT_GT(pid, 0);
     // Wait until the pipe is full (nearly 64 KB that stay unread): the scan
     // is then blocked writing a line.
@@ -324,7 +306,7 @@ TEST_F(Scan, InterruptStopsBetweenFiles) {
     for (ssize_t n; (n = read(readEnd, buffer, sizeof buffer)) > 0;) out.append(buffer, size_t(n));
     close(readEnd);
     EXPECT_EQ(ExitOf(pid), 128 + SIGINT);
-    std::string err = FileText(dir_ + "/err");
+    std::string err = FileText(dir_ + "/piped.err");
     EXPECT_NE(err.find("cadenzo-tool: stopped by SIGINT after "), std::string::npos) << err;
     EXPECT_NE(err.find(" of 1500 audio files; the tables are closed complete"), std::string::npos)
         << err;
@@ -348,15 +330,35 @@ TEST_F(Scan, ClosedOutputStopsTheScan) {
     }
     int readEnd = -1;
     pid_t pid =
-        StartPiped({"--dir", tables_, "scan", "--verbose", "few"}, dir_, readEnd, dir_ + "/err");
+        StartPiped({"--dir", tables_, "scan", "--verbose", "few"}, dir_, readEnd, dir_ + "/piped");
     ASSERT_GT(pid, 0);
     close(readEnd);
     EXPECT_EQ(ExitOf(pid), 1);
-    EXPECT_EQ(FileText(dir_ + "/err"),
+    EXPECT_EQ(FileText(dir_ + "/piped.err"),
               "cadenzo-tool: output closed after 1 of 5 audio files; the tables are closed "
               "complete with what was stored\n");
     EXPECT_EQ(Run({"export", "songs"}).out, "name,artist,album\r\nSong 0,Artist,Album\r\n");
     EXPECT_EQ(Run({"check"}).exitCode, 0);
+}
+
+// A folder the scan may not read is listed as unreadable, and the walk goes
+// on. Root reads every folder, so as root the tool runs as another user.
+TEST_F(Scan, AFolderThatCannotBeReadIsUnreadable) {
+    SampleTags a{"Open", "Artist", "", "Album", "", 0}, b{"Hidden", "Artist", "", "Album", "", 0};
+    Audio("music/closed/hidden.mp3", AudioFormat::mp3Id3v2, &b);
+    Audio("music/open.mp3", AudioFormat::mp3Id3v2, &a);
+    ToolLaunch launch;
+    launch.asOtherUser = geteuid() == 0;
+    for (const auto& e : fs::recursive_directory_iterator(dir_))
+        chmod(e.path().c_str(), e.is_directory() ? 0777 : 0666);
+    chmod(dir_.c_str(), 0755);
+    chmod((dir_ + "/music/closed").c_str(), 0);
+    ToolResult r = Run({"scan", "--verbose", "music"}, launch);
+    chmod((dir_ + "/music/closed").c_str(), 0755);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "music/closed: unreadable: cannot be read: Permission denied\n");
+    EXPECT_NE(r.out.find("Songs stored:                 1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Unreadable:                   1\n"), std::string::npos) << r.out;
 }
 
 TEST_F(Scan, HelpNamesTheScan) {
