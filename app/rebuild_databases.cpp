@@ -1,5 +1,7 @@
 // Command 237: rebuild both tables from their data files, then open them
-// again. The outcome is judged by whether both tables open afterwards.
+// again. The rebuild succeeded when both rebuilds succeeded and both tables
+// open afterwards; a failed rebuild says so even when the tables open (a
+// table it could not rebuild may still open as it was).
 #include <memory>
 
 #include "app/app_commands.h"
@@ -40,14 +42,16 @@ void RebuildDatabases(CatalogApp& app) {
     app.Redraw();
 
     songTableDefinition.Rebuild();
+    const bool songRebuilt = DbStatus.ok;
     albumTableDefinition.Rebuild();
+    const bool albumRebuilt = DbStatus.ok;
     songTableDefinition.Open(SongTable);
     const bool songOk = DbStatus.ok;
     albumTableDefinition.Open(AlbumTable);
     const bool albumOk = DbStatus.ok;
 
     desk->Destroy(progress);
-    if (songOk && albumOk) {
+    if (songRebuilt && albumRebuilt && songOk && albumOk) {
         InformationBox({"Rebuild Successful"});
     } else {
         ErrorBeep();

@@ -2,6 +2,7 @@
 //
 // Invariants and protocol:
 // - handle is -1 exactly when the file is closed; a failed close keeps it.
+// - Only regular files are ever opened or created (10190 for anything else).
 // - path is the name given to FileInit cut to 64 characters; names are looked
 //   up in their directory without regard to letter case, and files the engine
 //   creates get an upper-case name (SONG.DAT) unless one exists in another case.
@@ -45,6 +46,8 @@ bool FileExists(std::string_view name);
 void FileCreate(DbFile& file);
 // Opens an existing file for reading and writing.
 void FileOpen(DbFile& file);
+// Both open without blocking and refuse (10190, nothing left open) a name
+// that leads to anything but a regular file, such as a FIFO or a device.
 void FileClose(DbFile& file);
 // Closes the handle without reporting anything (program end, failure paths).
 void FileAbandon(DbFile& file);

@@ -25,7 +25,12 @@ void TableCreate(std::string_view name, std::int32_t recordLength, std::uint16_t
 
 // Opens a table for reading and writing; table := the open table, or nullptr
 // on failure. A journal left by an unfinished operation is rolled back.
-void TableOpen(DbTable*& table, std::string_view name, bool journaled);
+// recordLength, when not 0, is the record length the caller's definition of
+// the table has: a header that names another one is not trusted (10010, the
+// table needs its rebuild). 10010 as well while the rebuild's save file lies
+// beside the table, and for a data file shorter than its header's slots.
+void TableOpen(DbTable*& table, std::string_view name, bool journaled,
+               std::int32_t recordLength = 0);
 
 // Writes what is pending (tables without journal), closes the files, frees
 // the table and sets the reference to nullptr.

@@ -6,6 +6,13 @@
 // pages; page lengths of the page layout. The data file is locked against a second
 // program for as long as the table is open. A failure closes what was opened,
 // frees what was taken and deletes a journal that this open created.
+//
+// A table needs its rebuild (10010) while the rebuild's save file lies beside
+// it (a rebuild stopped before it ended: the save file may hold records the
+// data file lacks), when its header names another record length than the
+// caller's definition of the table (before anything is rolled back with it),
+// and when its data file, once rolled back, is shorter than the slots its
+// header counts.
 #include <memory>
 
 #include "engine/files/db_file.h"
@@ -21,7 +28,12 @@ namespace {
 
 // The free-chain head is checked where it is followed (10170), not here.
 // Opens the data and index files and loads the descriptors into `table`.
-bool LoadTable(DbTable& table, const TableNames& names) {
+bool LoadTable(DbTable& table, const TableNames& names, std::int32_t recordLength) {
+    if (FileExists(TableFileName(names.dataBase, kSaveExtension))) {
+        StatusFail(DbCode::needsRebuild);
+        return false;
+    }
+    if (!DbStatus.ok) return false;
     if (heap::LargestBlock() < heap::Rounded(sizeof(DbTable))) {
         StatusFail(DbCode::noHeapForOpen);
         return false;
@@ -39,6 +51,10 @@ bool LoadTable(DbTable& table, const TableNames& names) {
     std::uint8_t keyCount = 0, inUse = 0;
     KeyDescriptor data;
     DataHeaderDecode(header.data(), data, keyCount, inUse);
+    if (recordLength != 0 && data.slotLength != recordLength) {
+        StatusFail(DbCode::needsRebuild);
+        return false;
+    }
     if (keyCount > kMaxKeys) {
         StatusFail(DbCode::headerTooManyKeys);
         return false;
@@ -102,6 +118,17 @@ bool LoadTable(DbTable& table, const TableNames& names) {
     return true;
 }
 
+// A data file shorter than the slots its header counts lost records (or
+// never got them): 10010, so that the rebuild keeps the records that are there.
+bool DataFileHoldsItsSlots(DbTable& table) {
+    const KeyDescriptor& d = table.descriptors[0];
+    std::int64_t size = FileSize(table.dataFile);
+    if (!DbStatus.ok) return false;
+    if (size >= (std::int64_t(d.highestSlot) + 1) * d.slotLength) return true;
+    StatusFail(DbCode::needsRebuild);
+    return false;
+}
+
 void ReleaseFiles(DbTable& table) {
     if (table.locked) FileUnlock(table.dataFile);
     table.locked = false;
@@ -111,7 +138,7 @@ void ReleaseFiles(DbTable& table) {
 
 }  // namespace
 
-void TableOpen(DbTable*& result, std::string_view name, bool journaled) {
+void TableOpen(DbTable*& result, std::string_view name, bool journaled, std::int32_t recordLength) {
     result = nullptr;
     EngineGuard guard;
     if (!guard.passed()) return;
@@ -147,7 +174,7 @@ void TableOpen(DbTable*& result, std::string_view name, bool journaled) {
     };
 
     auto table = std::make_unique<DbTable>();
-    if (!LoadTable(*table, names)) {
+    if (!LoadTable(*table, names, recordLength)) {
         ReleaseFiles(*table);
         failJournal();
         return;
@@ -183,6 +210,7 @@ void TableOpen(DbTable*& result, std::string_view name, bool journaled) {
         JournalRollBack(*open);
         if (!DbStatus.ok) return fail();
     }
+    if (!DataFileHoldsItsSlots(*open)) return fail();
     if (!journaled) {
         DbFile j = open->journalFile;
         open->journalFile = DbFile{};

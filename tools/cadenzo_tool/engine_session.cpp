@@ -140,7 +140,7 @@ bool EngineSession::Start(std::ostream& err) {
 
 bool EngineSession::Open(const CatalogTableDefinition& definition, DbTable*& table, bool journaled,
                          std::ostream& err) {
-    TableOpen(table, definition.openName, journaled);
+    definition.Open(table, journaled);
     if (DbStatus.ok) return true;
     err << "cadenzo-tool: cannot open the " << definition.openName << " table: " << CodeText()
         << "\n";
