@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
+#include "engine/program_end.h"
 #include "platform/heap/heap_budget.h"
 #include "tests/engine/rebuild_fixture.h"
 
@@ -468,6 +471,27 @@ TEST_F(Rebuild, ATableOpenElsewhereIsRefused) {
     EXPECT_EQ(DbStatus.code, DbCode::tableInUseElsewhere);
     EXPECT_EQ(DirectoryImages(dir_.path()), before);
     TableClose(t);
+}
+
+// A rebuild is one operation for program end: a termination signal that
+// arrives while it runs ends the program only once the table is complete.
+TEST_F(Rebuild, ATerminationSignalWaitsForTheRebuildToEnd) {
+    std::vector<Record> records = {Make("a", "1"), Make("b", "2"), Make("a", "3")};
+    Fill(records);
+    EXPECT_EXIT(
+        {
+            ProgramEndInstall();
+            bool raised = false;
+            TableRebuild("T", recordLength, 2, keys_, [&](const std::uint8_t* r, KeyNumber k) {
+                if (!raised) std::raise(SIGTERM);
+                raised = true;
+                return KeyOf(r, k);
+            });
+            std::_Exit(5);  // not reached: the rebuild's end acts on the signal
+        },
+        ::testing::ExitedWithCode(128 + SIGTERM), "");
+    EXPECT_FALSE(FileThere("T.SAV"));
+    EXPECT_EQ(Contents(), (std::vector<Record>{records[0], records[1]}));
 }
 
 }  // namespace
