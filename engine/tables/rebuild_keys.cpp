@@ -22,10 +22,31 @@ bool SameText(const std::uint8_t* a, const std::uint8_t* b) {
     return a[0] == b[0] && std::memcmp(a + 1, b + 1, a[0]) == 0;
 }
 
-bool TextBefore(const std::uint8_t* a, const std::uint8_t* b) {
+// -1, 0 or 1: unsigned bytes, a shorter prefix first.
+int TextCompare(const std::uint8_t* a, const std::uint8_t* b) {
     const int n = std::min(a[0], b[0]);
     const int c = n > 0 ? std::memcmp(a + 1, b + 1, std::size_t(n)) : 0;
-    return c != 0 ? c < 0 : a[0] < b[0];
+    if (c != 0) return c < 0 ? -1 : 1;
+    return a[0] == b[0] ? 0 : (a[0] < b[0] ? -1 : 1);
+}
+
+// What the sort moves: the first 16 characters of a text as two big-endian
+// numbers (missing characters as 0) and the record number. Prefixes that
+// differ order their texts as the whole texts do: at the first difference
+// either both texts have a character, or the shorter one ends there and sorts
+// first; only equal prefixes need the texts themselves.
+struct SortItem {
+    std::uint64_t high, low;
+    RecordNumber record;
+};
+
+std::uint64_t BigEndian(const std::uint8_t* text, int from) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) {
+        const int at = from + i;
+        v = v << 8 | (at < text[0] ? text[1 + at] : 0);
+    }
+    return v;
 }
 
 }  // namespace
@@ -62,12 +83,16 @@ bool RebuildKeysCompute(const std::uint8_t* records, std::int32_t count,
             std::memcpy(into + 1, t.data(), t.size());
             sorted.push_back(r);
         }
-        std::sort(sorted.begin(), sorted.end(), [&](RecordNumber a, RecordNumber b) {
-            const std::uint8_t *ta = text(a), *tb = text(b);
-            if (TextBefore(ta, tb)) return true;
-            if (TextBefore(tb, ta)) return false;
-            return a < b;
+        std::vector<SortItem> items;
+        items.reserve(sorted.size());
+        for (RecordNumber r : sorted) items.push_back({BigEndian(text(r), 0), BigEndian(text(r), 8), r});
+        std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
+            if (a.high != b.high) return a.high < b.high;
+            if (a.low != b.low) return a.low < b.low;
+            const int c = TextCompare(text(a.record), text(b.record));
+            return c != 0 ? c < 0 : a.record < b.record;
         });
+        for (std::size_t i = 0; i < items.size(); ++i) sorted[i] = items[i].record;
         if (keys[k].duplicatesAllowed) continue;
         std::vector<RecordNumber> refused;
         for (std::size_t i = 1; i < sorted.size(); ++i)
