@@ -9,6 +9,7 @@
 #include "app/notices.h"
 #include "app/utility_commands.h"
 #include "catalog/records/table_definitions.h"
+#include "catalog/windows/catalog_commands.h"
 #include "catalog/windows/catalog_tables.h"
 #include "engine/status.h"
 #include "engine/tables/table_lifecycle.h"
@@ -51,6 +52,8 @@ void RebuildDatabases(CatalogApp& app) {
     const bool albumOk = DbStatus.ok;
 
     desk->Destroy(progress);
+    // The records are numbered anew: the browsers find theirs again.
+    desk->Broadcast(cmTablesRebuilt);
     if (songRebuilt && albumRebuilt && songOk && albumOk) {
         InformationBox({"Rebuild Successful"});
     } else {

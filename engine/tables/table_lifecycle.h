@@ -32,6 +32,16 @@ void TableCreate(std::string_view name, std::int32_t recordLength, std::uint16_t
 void TableOpen(DbTable*& table, std::string_view name, bool journaled,
                std::int32_t recordLength = 0);
 
+// Opens a table for reading only, under a shared lock: readers exclude a
+// writer (9905) and a writer excludes them, but readers share. Nothing is
+// created, written or deleted, so a catalogue on a read-only directory or with
+// read-only files opens. An unfinished change in the journal is refused
+// (10185), since rolling it back means writing; a missing journal is no
+// change. Changes to a table opened so fail and leave the files as they are.
+// recordLength and the refusals that ask for the rebuild (10010) as for
+// TableOpen.
+void TableOpenReadOnly(DbTable*& table, std::string_view name, std::int32_t recordLength = 0);
+
 // Writes what is pending (tables without journal), closes the files, frees
 // the table and sets the reference to nullptr.
 void TableClose(DbTable*& table);

@@ -1,5 +1,7 @@
 // TableOpen: the journal first, then the data and index files, then the
 // rollback of an operation that a crash left unfinished.
+// TableOpenReadOnly: the data and index files for reading under a shared lock,
+// then a look at the journal, which must be absent or clean; it writes nothing.
 //
 // Invariants checked before anything is used: at most 5 keys; a record length
 // of at least 21; counters that can count slots; a root among the key's
@@ -27,8 +29,11 @@
 namespace {
 
 // The free-chain head is checked where it is followed (10170), not here.
-// Opens the data and index files and loads the descriptors into `table`.
-bool LoadTable(DbTable& table, const TableNames& names, std::int32_t recordLength) {
+// Opens the data and index files (for reading only, under a shared lock, when
+// readOnly) and loads the descriptors into `table`; recordLength, when not 0,
+// is the one the header must name.
+bool LoadTable(DbTable& table, const TableNames& names, bool readOnly,
+               std::int32_t recordLength) {
     if (FileExists(TableFileName(names.dataBase, kSaveExtension))) {
         StatusFail(DbCode::needsRebuild);
         return false;
@@ -40,9 +45,9 @@ bool LoadTable(DbTable& table, const TableNames& names, std::int32_t recordLengt
     }
     FileInit(table.dataFile, TableFileName(names.dataBase, kDataExtension));
     FileInit(table.indexFile, TableFileName(names.indexBase, kIndexExtension));
-    FileOpen(table.dataFile);
+    readOnly ? FileOpenReadOnly(table.dataFile) : FileOpen(table.dataFile);
     if (!DbStatus.ok) return false;
-    if (!FileLock(table.dataFile)) return false;
+    if (!(readOnly ? FileLockShared(table.dataFile) : FileLock(table.dataFile))) return false;
     table.locked = true;
 
     DataHeaderBytes header;
@@ -72,7 +77,7 @@ bool LoadTable(DbTable& table, const TableNames& names, std::int32_t recordLengt
     table.descriptors[0] = data;
 
     if (keyCount > 0) {
-        FileOpen(table.indexFile);
+        readOnly ? FileOpenReadOnly(table.indexFile) : FileOpen(table.indexFile);
         if (!DbStatus.ok) {
             if (DbStatus.code != DbCode::tooManyOpenFiles && DbStatus.code != DbCode::driveNotReady)
                 StatusFail(DbCode::needsRebuild);
@@ -174,7 +179,7 @@ void TableOpen(DbTable*& result, std::string_view name, bool journaled, std::int
     };
 
     auto table = std::make_unique<DbTable>();
-    if (!LoadTable(*table, names, recordLength)) {
+    if (!LoadTable(*table, names, false, recordLength)) {
         ReleaseFiles(*table);
         failJournal();
         return;
@@ -218,6 +223,46 @@ void TableOpen(DbTable*& result, std::string_view name, bool journaled, std::int
         if (journalExisted) FileDelete(j);
         StatusReset();
     }
+    open->inUseMarked = false;
+    open->magic = kTableMagic;
+    result = open;
+}
+
+void TableOpenReadOnly(DbTable*& result, std::string_view name, std::int32_t recordLength) {
+    result = nullptr;
+    EngineGuard guard;
+    if (!guard.passed()) return;
+
+    TableNames names = TableNamesSplit(name);
+    auto table = std::make_unique<DbTable>();
+    // The lock comes first, so that no writer changes the journal while it is
+    // looked at.
+    bool sound = LoadTable(*table, names, true, recordLength);
+    if (sound) {
+        DbFile journal;
+        FileInit(journal, TableFileName(names.dataBase, kJournalExtension));
+        FileOpenReadOnly(journal);
+        if (DbStatus.ok) {
+            std::int64_t size = FileSize(journal);
+            if (DbStatus.ok && size != 1) StatusFail(DbCode::journalUnfinishedReadOnly);
+        } else if (DbStatus.code == DbCode::fileNotFound) {
+            StatusReset();
+        }
+        FileAbandon(journal);
+        sound = DbStatus.ok && DataFileHoldsItsSlots(*table);
+    }
+    if (sound &&
+        !heap::Take(sizeof(DbTable) + std::int64_t(table->keyCount + 1) * sizeof(KeyDescriptor))) {
+        StatusFail(DbCode::noHeapForOpen);
+        sound = false;
+    }
+    if (!sound) {
+        ReleaseFiles(*table);
+        return;
+    }
+    DbTable* open = table.get();
+    OpenTableList().push_back(std::move(table));
+    open->journaled = false;
     open->inUseMarked = false;
     open->magic = kTableMagic;
     result = open;

@@ -10,7 +10,9 @@ struct ToolArgs {
     std::vector<std::string> operands;  // after the subcommand
     bool force = false;
     bool bulk = false;
-    std::string output;  // -o FILE
+    std::string output;      // -o FILE, as given
+    std::string inputPath;   // import's FILE, made absolute (the tool changes into --dir)
+    std::string outputPath;  // -o FILE, made absolute
 };
 
 // Exit codes shared by the subcommands.
