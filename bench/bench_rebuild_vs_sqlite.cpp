@@ -127,13 +127,13 @@ void RebuildAgainstReindex(benchmark::State& state) {
     state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
     state.counters["rebuild_commits"] = double(engineCommits);
     state.counters["reindex_commits"] = double(sqliteCommits);
-    std::printf("rebuild/REINDEX of %d songs, %zu turns: median %.3f (range %.3f to %.3f); "
-                "rebuild %.3f s with %lld commits, REINDEX %.3f s with %lld commits\n",
-                kSongs, ratios.size(), Median(ratios),
-                *std::min_element(ratios.begin(), ratios.end()),
-                *std::max_element(ratios.begin(), ratios.end()), Median(engine),
-                static_cast<long long>(engineCommits), Median(sqlite),
-                static_cast<long long>(sqliteCommits));
+    std::printf(
+        "rebuild/REINDEX of %d songs, %zu turns: median %.3f (range %.3f to %.3f); "
+        "rebuild %.3f s with %lld commits, REINDEX %.3f s with %lld commits\n",
+        kSongs, ratios.size(), Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+        *std::max_element(ratios.begin(), ratios.end()), Median(engine),
+        static_cast<long long>(engineCommits), Median(sqlite),
+        static_cast<long long>(sqliteCommits));
 }
 
 BENCHMARK(RebuildAgainstReindex)

@@ -50,7 +50,8 @@ class TreeBuilder {
             std::size_t at = 0, child = 0;
             for (std::size_t p = 0; p < pages; ++p) {
                 const std::size_t count = base + (p < extra ? 1 : 0);
-                made.push_back(PageAdd(&items[at], count, children.empty() ? nullptr : &children[child]));
+                made.push_back(
+                    PageAdd(&items[at], count, children.empty() ? nullptr : &children[child]));
                 at += count;
                 child += count + 1;
                 if (p + 1 < pages) risen.push_back(items[at++]);
@@ -58,7 +59,8 @@ class TreeBuilder {
             items = std::move(risen);
             children = std::move(made);
         }
-        tree_.root = PageAdd(items.data(), items.size(), children.empty() ? nullptr : children.data());
+        tree_.root =
+            PageAdd(items.data(), items.size(), children.empty() ? nullptr : children.data());
     }
 
   private:
@@ -76,7 +78,8 @@ class TreeBuilder {
             const BulkEntry& e = entries_[items[i]];
             PutI32(item + kItemRecord, e.record);
             PutU32(item + kItemChild, children ? std::uint32_t(children[i + 1]) : 0);
-            std::memcpy(item + kItemKey, e.key, std::size_t(std::min<int>(e.key[0], keyLength_)) + 1);
+            std::memcpy(item + kItemKey, e.key,
+                        std::size_t(std::min<int>(e.key[0], keyLength_)) + 1);
         }
         return ++tree_.pageCount;
     }
@@ -110,7 +113,8 @@ bool IndexBulkWrite(DbFile& file, std::vector<KeyDescriptor>& descriptors,
         rows = std::max(rows, t.pageCount);
     }
     const std::size_t blockRows = std::max<std::size_t>(1, kWriteBlock / width);
-    std::vector<std::uint8_t> block(std::min<std::size_t>(blockRows, std::size_t(rows) + 1) * width);
+    std::vector<std::uint8_t> block(std::min<std::size_t>(blockRows, std::size_t(rows) + 1) *
+                                    width);
     std::fill(block.begin(), block.begin() + std::ptrdiff_t(width), 0);
     for (std::size_t k = 1; k < descriptors.size(); ++k) {
         KeyHeaderBytes h = KeyHeaderEncode(descriptors[k]);
@@ -118,7 +122,8 @@ bool IndexBulkWrite(DbFile& file, std::vector<KeyDescriptor>& descriptors,
     }
     FileWriteAt(file, 0, width, block.data());
     for (std::int32_t first = 1; first <= rows && DbStatus.ok;) {
-        const std::int32_t count = std::min<std::int32_t>(std::int32_t(blockRows), rows - first + 1);
+        const std::int32_t count =
+            std::min<std::int32_t>(std::int32_t(blockRows), rows - first + 1);
         std::fill(block.begin(), block.begin() + std::ptrdiff_t(std::size_t(count) * width), 0);
         for (std::int32_t r = 0; r < count; ++r) {
             const std::int32_t page = first + r;
@@ -131,8 +136,7 @@ bool IndexBulkWrite(DbFile& file, std::vector<KeyDescriptor>& descriptors,
                             t.pages.data() + std::size_t(page - 1) * length, length);
             }
         }
-        FileWriteAt(file, std::int64_t(first) * rowWidth, std::size_t(count) * width,
-                    block.data());
+        FileWriteAt(file, std::int64_t(first) * rowWidth, std::size_t(count) * width, block.data());
         first += count;
     }
     return DbStatus.ok;

@@ -51,9 +51,9 @@ std::uint64_t BigEndian(const std::uint8_t* text, int from) {
 
 }  // namespace
 
-bool RebuildKeysCompute(const std::uint8_t* records, std::int32_t count,
-                        std::int32_t recordLength, std::span<const KeyDescription> keys,
-                        const KeyBuilder& builder, RebuildKeySet& result) {
+bool RebuildKeysCompute(const std::uint8_t* records, std::int32_t count, std::int32_t recordLength,
+                        std::span<const KeyDescription> keys, const KeyBuilder& builder,
+                        RebuildKeySet& result) {
     const std::size_t keyCount = keys.size();
     result.texts.assign(keyCount, {});
     result.entries.assign(keyCount, {});
@@ -85,7 +85,8 @@ bool RebuildKeysCompute(const std::uint8_t* records, std::int32_t count,
         }
         std::vector<SortItem> items;
         items.reserve(sorted.size());
-        for (RecordNumber r : sorted) items.push_back({BigEndian(text(r), 0), BigEndian(text(r), 8), r});
+        for (RecordNumber r : sorted)
+            items.push_back({BigEndian(text(r), 0), BigEndian(text(r), 8), r});
         std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
             if (a.high != b.high) return a.high < b.high;
             if (a.low != b.low) return a.low < b.low;

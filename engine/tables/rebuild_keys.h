@@ -38,6 +38,6 @@ struct RebuildKeySet {
 // The records are the new table's, numbered 1..count at `recordLength` bytes
 // each from `records`. Returns DbStatus.ok: 10125 when a key text, cut to 100
 // characters, is longer than its key (the insertion would refuse it).
-bool RebuildKeysCompute(const std::uint8_t* records, std::int32_t count,
-                        std::int32_t recordLength, std::span<const KeyDescription> keys,
-                        const KeyBuilder& builder, RebuildKeySet& result);
+bool RebuildKeysCompute(const std::uint8_t* records, std::int32_t count, std::int32_t recordLength,
+                        std::span<const KeyDescription> keys, const KeyBuilder& builder,
+                        RebuildKeySet& result);

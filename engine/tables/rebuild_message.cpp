@@ -62,7 +62,9 @@ bool EndsWithSection(MessageFile& m, std::int64_t size, std::string_view tableNa
     if (size < std::int64_t(section)) return false;
     const std::size_t before = size >= std::int64_t(section + 2) ? 2 : 0;
     std::vector<std::uint8_t> tail(section + before);
-    if (!m.Do([&](DbFile& f) { FileReadAt(f, size - std::int64_t(tail.size()), tail.size(), tail.data()); }))
+    if (!m.Do([&](DbFile& f) {
+            FileReadAt(f, size - std::int64_t(tail.size()), tail.size(), tail.data());
+        }))
         return false;
     const std::string text(tail.begin(), tail.end());
     if (before == 2 && text.compare(0, 2, "\r\n") != 0) return false;
@@ -73,8 +75,8 @@ bool EndsWithSection(MessageFile& m, std::int64_t size, std::string_view tableNa
 
 }  // namespace
 
-std::string RebuildMessageEntry(std::string_view keyText, int keyNumber,
-                                const std::uint8_t* record, std::size_t recordLength) {
+std::string RebuildMessageEntry(std::string_view keyText, int keyNumber, const std::uint8_t* record,
+                                std::size_t recordLength) {
     std::string text = "Key " + std::string(keyText) + "\r\nwith Number " +
                        std::to_string(keyNumber) + " duplicate!\r\nDump follows\r\n";
     text.append(reinterpret_cast<const char*>(record), recordLength);

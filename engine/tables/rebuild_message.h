@@ -17,8 +17,8 @@
 #include <string_view>
 
 // The four lines of one removed record.
-std::string RebuildMessageEntry(std::string_view keyText, int keyNumber,
-                                const std::uint8_t* record, std::size_t recordLength);
+std::string RebuildMessageEntry(std::string_view keyText, int keyNumber, const std::uint8_t* record,
+                                std::size_t recordLength);
 
 // Appends the section of `entries` (RebuildMessageEntry texts) for table
 // `tableName` to the file and commits it; nothing when `entries` is empty.

@@ -32,8 +32,7 @@ namespace {
 // Opens the data and index files (for reading only, under a shared lock, when
 // readOnly) and loads the descriptors into `table`; recordLength, when not 0,
 // is the one the header must name.
-bool LoadTable(DbTable& table, const TableNames& names, bool readOnly,
-               std::int32_t recordLength) {
+bool LoadTable(DbTable& table, const TableNames& names, bool readOnly, std::int32_t recordLength) {
     if (FileExists(TableFileName(names.dataBase, kSaveExtension))) {
         StatusFail(DbCode::needsRebuild);
         return false;

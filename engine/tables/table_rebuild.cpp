@@ -103,10 +103,14 @@ class Rebuild {
 
   private:
     bool ArgumentsValid() {
-        if (recordLength_ >= 65536) StatusFail(DbCode::rebuildRecordTooLong);
-        else if (recordLength_ < kMinRecordLength) StatusFail(DbCode::recordTooShort);
-        else if (keyCount_ > kMaxKeys) StatusFail(DbCode::tooManyKeys);
-        else if (keys_.size() < keyCount_) StatusFail(DbCode::badKeyLength);
+        if (recordLength_ >= 65536)
+            StatusFail(DbCode::rebuildRecordTooLong);
+        else if (recordLength_ < kMinRecordLength)
+            StatusFail(DbCode::recordTooShort);
+        else if (keyCount_ > kMaxKeys)
+            StatusFail(DbCode::tooManyKeys);
+        else if (keys_.size() < keyCount_)
+            StatusFail(DbCode::badKeyLength);
         if (!DbStatus.ok) return false;
         keys_ = keys_.first(keyCount_);
         for (const KeyDescription& k : keys_)
@@ -178,7 +182,8 @@ class Rebuild {
         const std::int64_t slots = SlotsToRead(header, size);
         const std::size_t length = std::size_t(recordLength_);
         const std::int64_t blockSlots = std::max<std::int64_t>(1, kReadBlock / length);
-        std::vector<std::uint8_t> block(std::size_t(std::min(blockSlots, std::max<std::int64_t>(slots, 1))) * length);
+        std::vector<std::uint8_t> block(
+            std::size_t(std::min(blockSlots, std::max<std::int64_t>(slots, 1))) * length);
         records_.reserve(std::size_t(slots) * length);
         for (std::int64_t first = 1; first <= slots;) {
             const std::int64_t n = std::min(blockSlots, slots - first + 1);

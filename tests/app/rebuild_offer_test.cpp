@@ -28,10 +28,11 @@ void BytesWrite(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-const std::vector<std::vector<std::string>> kSongs = {
-    {"Yesterday", "Beatles, The", "Help!"}, {"Help!", "Beatles, The", "Help!"}, {"Hey Jude", "Beatles, The", "Past Masters"}};
+const std::vector<std::vector<std::string>> kSongs = {{"Yesterday", "Beatles, The", "Help!"},
+                                                      {"Help!", "Beatles, The", "Help!"},
+                                                      {"Hey Jude", "Beatles, The", "Past Masters"}};
 const std::vector<std::vector<std::string>> kAlbums = {{"Help!", "Beatles, The"},
-                                                        {"Past Masters", "Beatles, The"}};
+                                                       {"Past Masters", "Beatles, The"}};
 
 }  // namespace
 

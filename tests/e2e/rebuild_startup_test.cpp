@@ -50,8 +50,9 @@ class RebuildStartup : public ::testing::Test {
 
 TEST_F(RebuildStartup, ASaveFileBesideASoundLookingTableOffersTheRebuild) {
     ASSERT_EQ(Tool(dir_, {"create"}).exitCode, 0);
-    std::ofstream(root_ / "songs.csv") << "name,artist,album\nYesterday,The Beatles,Help!\n"
-                                          "Help!,The Beatles,Help!\nMichelle,The Beatles,Rubber Soul\n";
+    std::ofstream(root_ / "songs.csv")
+        << "name,artist,album\nYesterday,The Beatles,Help!\n"
+           "Help!,The Beatles,Help!\nMichelle,The Beatles,Rubber Soul\n";
     ASSERT_EQ(Tool(dir_, {"import", "songs", (root_ / "songs.csv").string()}).exitCode, 0);
     // The stopped rebuild: the old data file as SONG.SAV, a new empty table.
     fs::rename(dir_ / "SONG.DAT", dir_ / "SONG.SAV");

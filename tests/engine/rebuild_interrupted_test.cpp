@@ -32,7 +32,8 @@ class RebuildInterrupted : public RebuildFixture {
         Fill(records, {5, 31, 47});
         fs::remove("T.IX");
         for (int i = 0; i < 60; ++i)
-            if (i + 1 != 5 && i + 1 != 31 && i + 1 != 47) original_.push_back(records[std::size_t(i)]);
+            if (i + 1 != 5 && i + 1 != 31 && i + 1 != 47)
+                original_.push_back(records[std::size_t(i)]);
         start_ = DirectoryImages(dir_.path());
     }
 
@@ -57,7 +58,8 @@ class RebuildInterrupted : public RebuildFixture {
         EXPECT_TRUE(m.ok) << what;
         for (const Removed& r : m.removed) ++seen[r.record];
         EXPECT_FALSE(m.removed.empty()) << what;
-        for (const Record& r : original_) EXPECT_EQ(seen[r], 1) << what << ": " << KeyOf(r.data(), 1);
+        for (const Record& r : original_)
+            EXPECT_EQ(seen[r], 1) << what << ": " << KeyOf(r.data(), 1);
         EXPECT_EQ(seen.size(), original_.size()) << what;
         EXPECT_FALSE(FileThere("T.SAV")) << what;
     }

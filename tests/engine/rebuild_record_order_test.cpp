@@ -27,8 +27,9 @@ std::vector<Removed> RecordOrderRebuild(const std::string& name,
     for (std::size_t at = recordLength; at + recordLength <= source.size(); at += recordLength) {
         if (LeI32(source, at) != 0) continue;
         RecordNumber n = 0;
-        RecordAdd(t, n, Record(source.begin() + std::ptrdiff_t(at),
-                               source.begin() + std::ptrdiff_t(at + recordLength)));
+        RecordAdd(t, n,
+                  Record(source.begin() + std::ptrdiff_t(at),
+                         source.begin() + std::ptrdiff_t(at + recordLength)));
         EXPECT_TRUE(DbStatus.ok);
     }
     const std::int32_t n = RecordCount(t);
@@ -66,7 +67,8 @@ class RebuildRecordOrder : public RebuildFixture {
                                    Padded("v", int(random() % std::uint32_t(key2Values))),
                                    std::uint8_t(i)));
         std::vector<RecordNumber> deleted;
-        for (int i = 0; i < count / 20; ++i) deleted.push_back(1 + int(random() % std::uint32_t(count)));
+        for (int i = 0; i < count / 20; ++i)
+            deleted.push_back(1 + int(random() % std::uint32_t(count)));
         std::sort(deleted.begin(), deleted.end());
         deleted.erase(std::unique(deleted.begin(), deleted.end()), deleted.end());
         Fill(records, deleted);

@@ -143,7 +143,7 @@ TEST_F(Rebuild, EveryRebuildAppendsItsOwnSection) {
     ASSERT_TRUE(m.ok);
     EXPECT_EQ(m.headings.size(), 2u);
     EXPECT_EQ(m.removed, (std::vector<Removed>{{KeyOf(dup.data(), 1), 1, dup},
-                                                {KeyOf(dupB.data(), 1), 1, dupB}}));
+                                               {KeyOf(dupB.data(), 1), 1, dupB}}));
     EXPECT_EQ(Contents(), (std::vector<Record>{a, b}));
 }
 
@@ -245,8 +245,7 @@ TEST_F(Rebuild, RefusalsThatTouchNothing) {
         std::vector<KeyDescription> keys;
         std::uint16_t code;
     } cases[] = {
-        {"neither data nor save file", false, recordLength, {{10, 0}},
-         DbCode::rebuildRenameFailed},
+        {"neither data nor save file", false, recordLength, {{10, 0}}, DbCode::rebuildRenameFailed},
         {"record length 65536", true, 65536, {{10, 0}}, DbCode::rebuildRecordTooLong},
         {"record length 20", true, 20, {{10, 0}}, DbCode::recordTooShort},
         {"six keys", true, recordLength, std::vector<KeyDescription>(6, {10, 0}),
@@ -374,7 +373,8 @@ TEST_F(Rebuild, ATruncatedDataFileIsRefusedAndTheRestKept) {
         const char* what;
         std::size_t cut;  // bytes taken off the end
         std::size_t kept;
-    } cases[] = {{"a whole slot", recordLength, 9}, {"a part of a slot", 3, 9},
+    } cases[] = {{"a whole slot", recordLength, 9},
+                 {"a part of a slot", 3, 9},
                  {"three slots", 3 * recordLength, 7}};
     const FileImages intact = DirectoryImages(dir_.path());
     for (const auto& c : cases) {

@@ -47,8 +47,8 @@ struct Expected {
 };
 
 std::int32_t Le32(const std::uint8_t* p) {
-    return std::int32_t(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
-                        std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
+    return std::int32_t(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                        std::uint32_t(p[3]) << 24);
 }
 
 // The slots the rebuild reads: those a sound, clean header of this record
@@ -61,7 +61,8 @@ std::size_t SlotsRead(const std::vector<std::uint8_t>& source) {
     const bool trusted = Le32(h + 12) == std::int32_t(length) && h[20] == 0 && h[16] <= 5 &&
                          highest >= 0 && free >= 0 && free <= highest &&
                          (head == -1 || (head >= 1 && head <= highest));
-    if (trusted && inFile <= std::size_t(highest) + 1) return std::min<std::size_t>(inFile, highest);
+    if (trusted && inFile <= std::size_t(highest) + 1)
+        return std::min<std::size_t>(inFile, highest);
     return inFile;
 }
 

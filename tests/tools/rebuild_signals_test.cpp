@@ -191,7 +191,8 @@ TEST_P(ToolSignals, TheTableIsSoundOrOneRebuildMakesItSound) {
         kill(pid, GetParam().signal);
         ToolResult stopped = ToolWait(pid, dir_ + "/job");
         const std::string what = "round " + std::to_string(round) + ", exit " +
-                                 std::to_string(stopped.exitCode) + "\n" + stopped.out + stopped.err;
+                                 std::to_string(stopped.exitCode) + "\n" + stopped.out +
+                                 stopped.err;
         EXPECT_TRUE(stopped.exitCode == 0 || stopped.exitCode == 128 + GetParam().signal) << what;
 
         // What the data file holds before anything else touches it.
@@ -218,18 +219,17 @@ TEST_P(ToolSignals, TheTableIsSoundOrOneRebuildMakesItSound) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, ToolSignals,
-                         ::testing::Values(Trial{Job::rebuild, SIGKILL},
-                                           Trial{Job::rebuild, SIGTERM},
-                                           Trial{Job::rebuild, SIGHUP},
-                                           Trial{Job::bulkImport, SIGKILL}),
-                         [](const auto& info) {
-                             const char* job =
-                                 info.param.job == Job::rebuild ? "Rebuild" : "BulkImport";
-                             const char* sig = info.param.signal == SIGKILL   ? "Kill"
-                                               : info.param.signal == SIGTERM ? "Term"
-                                                                              : "Hangup";
-                             return std::string(job) + sig;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, ToolSignals,
+    ::testing::Values(Trial{Job::rebuild, SIGKILL}, Trial{Job::rebuild, SIGTERM},
+                      Trial{Job::rebuild, SIGHUP}, Trial{Job::bulkImport, SIGKILL},
+                      Trial{Job::bulkImport, SIGTERM}, Trial{Job::bulkImport, SIGHUP}),
+    [](const auto& info) {
+        const char* job = info.param.job == Job::rebuild ? "Rebuild" : "BulkImport";
+        const char* sig = info.param.signal == SIGKILL   ? "Kill"
+                          : info.param.signal == SIGTERM ? "Term"
+                                                         : "Hangup";
+        return std::string(job) + sig;
+    });
 
 }  // namespace
