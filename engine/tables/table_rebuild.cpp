@@ -61,13 +61,15 @@ class OwnedFile {
     DbFile file;
 };
 
-// The heap accounting of the two record buffers a rebuild works with.
+// The heap budget is charged with two record buffers, the least a rebuild
+// works with (10411 when they do not fit); the memory for all the records and
+// keys comes from the system, and its lack is 10411 as well.
 class RecordBuffers {
   public:
     bool Take(std::int32_t length) {
+        length_ = length;
         for (; taken_ < 2; ++taken_)
             if (!heap::Take(length)) return false;
-        length_ = length;
         return true;
     }
     ~RecordBuffers() {
