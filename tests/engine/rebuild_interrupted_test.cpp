@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 
+#include "engine/files/file_services.h"
 #include "tests/engine/rebuild_fixture.h"
 #include "tests/engine/support/fault_injection.h"
 
@@ -21,9 +22,15 @@ class RebuildInterrupted : public RebuildFixture {
   protected:
     // 60 records with distinct bytes, key 1 repeating now and then over the
     // whole file, three slots freed; the index file is gone, so the table
-    // needs its rebuild.
+    // needs its rebuild. What reaches the disk is the crash simulator's
+    // business, so the real commits are skipped: they would only make the
+    // hundreds of rebuilds here wait for the disk.
     void SetUp() override {
         RebuildFixture::SetUp();
+        FileServices noSync = FileServicesActive();
+        noSync.fsync = [](int) { return 0; };
+        noSync.fdatasync = [](int) { return 0; };
+        noSync_.emplace(std::move(noSync));
         std::mt19937 random(3);
         std::vector<Record> records;
         for (int i = 0; i < 60; ++i)
@@ -64,6 +71,12 @@ class RebuildInterrupted : public RebuildFixture {
         EXPECT_FALSE(FileThere("T.SAV")) << what;
     }
 
+    void TearDown() override {
+        noSync_.reset();
+        RebuildFixture::TearDown();
+    }
+
+    std::optional<FileServicesScope> noSync_;
     std::vector<Record> original_;
     FileImages start_;
 };
