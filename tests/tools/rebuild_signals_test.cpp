@@ -107,6 +107,7 @@ class ToolSignals : public ::testing::TestWithParam<Trial> {
             FileDataWrite(tables_ + "/SONG.DAT", data);
             fs::remove(tables_ + "/SONG.IX");
             original_ = SlotsInUse(data);
+            std::sort(original_.begin(), original_.end());
         } else {
             std::string csv = "name,artist,album\n";
             for (int i = 0; i < kSongs; ++i)
@@ -143,28 +144,35 @@ class ToolSignals : public ::testing::TestWithParam<Trial> {
         TableOpen(t, tables_ + "/Song", true, std::int32_t(kLength));
         const std::uint16_t code = DbStatus.code;
         if (DbStatus.ok) {
-            std::vector<std::vector<std::pair<std::string, RecordNumber>>> expected(3);
+            std::vector<Bytes> byNumber(std::size_t(t->descriptors[0].highestSlot) + 1);
             for (RecordNumber r = 1; r <= t->descriptors[0].highestSlot; ++r) {
                 Bytes rec(kLength);
                 RecordGet(t, r, rec);
                 if ((rec[0] | rec[1] | rec[2] | rec[3]) != 0) continue;
                 records.push_back(rec);
-                for (int k = 1; k <= 3; ++k)
-                    expected[std::size_t(k - 1)].push_back(
-                        {songTableDefinition.keyBuilder(rec.data(), std::uint16_t(k)), r});
+                byNumber[std::size_t(r)] = rec;
             }
             for (int k = 1; k <= 3; ++k) {
-                auto& want = expected[std::size_t(k - 1)];
-                std::sort(want.begin(), want.end());
                 IndexCheckReport report;
                 EXPECT_TRUE(IndexCheck(t, k, report)) << what;
                 EXPECT_TRUE(report.Clean()) << what << report.Summary();
-                std::vector<std::pair<std::string, RecordNumber>> got;
+                EXPECT_EQ(report.entries, std::int32_t(records.size())) << what << " key " << k;
+                // Every entry names a record in use, with its key, once.
+                std::vector<bool> seen(byNumber.size(), false);
                 KeyString value;
                 RecordNumber r = 0;
-                for (KeySearch(t, k, r, value); DbStatus.ok; KeyNext(t, k, r, value))
-                    got.push_back({value.Text(), r});
-                EXPECT_TRUE(got == want) << what << " key " << k;
+                for (KeySearch(t, k, r, value); DbStatus.ok; KeyNext(t, k, r, value)) {
+                    const bool inUse = r >= 1 && std::size_t(r) < byNumber.size() &&
+                                       !byNumber[std::size_t(r)].empty() && !seen[std::size_t(r)];
+                    if (!inUse) {
+                        ADD_FAILURE() << what << " key " << k << " record " << r;
+                        break;
+                    }
+                    seen[std::size_t(r)] = true;
+                    EXPECT_EQ(value.Text(), songTableDefinition.keyBuilder(
+                                                byNumber[std::size_t(r)].data(), std::uint16_t(k)))
+                        << what << " key " << k << " record " << r;
+                }
             }
             TableClose(t);
         } else {
@@ -204,16 +212,17 @@ TEST_P(ToolSignals, TheTableIsSoundOrOneRebuildMakesItSound) {
             ASSERT_EQ(rebuilt.exitCode, 0) << what << rebuilt.out << rebuilt.err;
             ASSERT_TRUE(SoundTable(records, what + " (rebuilt)"));
         }
-        std::map<Bytes, int> seen;
-        for (const Bytes& r : records) ++seen[r];
         if (GetParam().job == Job::rebuild) {
-            for (const Bytes& r : MessageRecords(FileData(tables_ + "/SONG.MSG"))) ++seen[r];
-            for (const Bytes& r : original_) ASSERT_EQ(seen[r], 1) << what;
-            EXPECT_EQ(seen.size(), original_.size()) << what;
+            for (Bytes& r : MessageRecords(FileData(tables_ + "/SONG.MSG")))
+                records.push_back(std::move(r));
+            std::sort(records.begin(), records.end());
+            EXPECT_TRUE(records == original_) << what << ": " << records.size() << " records";
         } else {
             // Every song the import had written is kept, once.
-            for (const Bytes& r : SlotsInUse(saved.empty() ? data : saved))
-                ASSERT_EQ(seen[r], 1) << what;
+            std::vector<Bytes> written = SlotsInUse(saved.empty() ? data : saved);
+            std::sort(written.begin(), written.end());
+            std::sort(records.begin(), records.end());
+            EXPECT_TRUE(records == written) << what;
         }
         EXPECT_FALSE(fs::exists(tables_ + "/SONG.SAV")) << what;
     }
