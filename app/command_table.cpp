@@ -6,16 +6,22 @@
 
 namespace {
 
-// Handlers still to come: album windows (204, 224), reports (205 to 207),
-// printer set-up (234).
+// Handlers still to come: reports (205 to 207), printer set-up (234).
 constexpr CommandEntry commandTable[] = {
-    {cmAbout, AboutBoxShow},         {cmFileInfo, FileInformationShow},
-    {cmSongEntry, SongEntryCommand}, {cmFindSong, FindSongCommand},
-    {cmAlbumEntry, nullptr},         {cmSongList, nullptr},
-    {cmAlbumList, nullptr},          {cmAlbumDetail, nullptr},
-    {cmDosShell, DosShellCommand},   {cmScreenSize, ScreenSizeToggle},
-    {cmFindAlbum, nullptr},          {cmPrinterSetup, nullptr},
-    {cmSaveOptions, OptionsSave},    {cmRebuild, RebuildDatabases},
+    {cmAbout, AboutBoxShow},
+    {cmFileInfo, FileInformationShow},
+    {cmSongEntry, SongEntryCommand},
+    {cmFindSong, FindSongCommand},
+    {cmAlbumEntry, AlbumEntryCommand},
+    {cmSongList, nullptr},
+    {cmAlbumList, nullptr},
+    {cmAlbumDetail, nullptr},
+    {cmDosShell, DosShellCommand},
+    {cmScreenSize, ScreenSizeToggle},
+    {cmFindAlbum, FindAlbumCommand},
+    {cmPrinterSetup, nullptr},
+    {cmSaveOptions, OptionsSave},
+    {cmRebuild, RebuildDatabases},
     {cmColors, ColorsModify},
 };
 

@@ -8,5 +8,5 @@
 #include "ui/command_set.h"
 
 inline ui::CommandSet CommandsNotYetBuilt() {
-    return {cmAlbumEntry, cmFindAlbum, cmSongList, cmAlbumList, cmAlbumDetail, cmPrinterSetup};
+    return {cmSongList, cmAlbumList, cmAlbumDetail, cmPrinterSetup};
 }
