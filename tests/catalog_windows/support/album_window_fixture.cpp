@@ -267,4 +267,7 @@ void AlbumWindowTest::BoxAnswer(uint16_t answer) {
         boxes.push_back(joined);
         box->EndModal(answer);
     });
+    // An input that makes no event: the box's loop sees its end before the
+    // next scripted input, which then goes to the window beneath.
+    h->terminal.ResizePush(h->terminal.Columns(), h->terminal.Rows());
 }
