@@ -56,11 +56,14 @@ class AlbumWindowTest : public SongWindowTest {
     // `boxes`. Scripted: it runs when the framework next waits for input.
     void BoxAnswer(uint16_t answer = ui::cmCancel);
 
+    // Both tables closed and opened again (as at the next start: an
+    // operation a failure left unfinished is rolled back).
+    void TablesOpen();
+    void TablesClose();
+
     // How often the application opened Album Information.
     int albumInfoOpened = 0;
 
   private:
-    void TablesOpen();
-    void TablesClose();
     std::string keptDir_;
 };
