@@ -10,6 +10,7 @@
 #include "engine/status.h"
 #include "engine/tables/table_lifecycle.h"
 #include "tests/catalog_windows/support/album_window_fixture.h"
+#include "tests/engine/support/fault_injection.h"
 #include "ui/input_line.h"
 
 namespace {
@@ -140,6 +141,26 @@ TEST_F(TracksTest, NoSongOfTheAlbumsNameOpensNoList) {
     Tracks(Found("ummagumma", ""));
     ASSERT_EQ(Lists().size(), 1u);
     EXPECT_EQ(LinesOf(Lists().front()), (std::vector<std::string>{"Ummagumma", ""}));
+}
+
+TEST_F(TracksTest, AFailingReadSaysSoAndOpensNoList) {
+    AlbumAdd("Animals", "Pink Floyd");
+    Add("Dogs", "Pink Floyd", "Animals");
+    AlbumInfoDialog* info = Found("animals", "");
+    {
+        FaultInjector faults;
+        faults.FailFrom(FileCall::read, 1, EIO);
+        Key(keys::Alt('T'));
+        BoxAnswer();
+        Pump();
+        ASSERT_TRUE(faults.Fired());
+    }
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Unable to read Song database!"}));
+    EXPECT_TRUE(Lists().empty());
+    // Once the disk reads again, the list opens.
+    Tracks(info);
+    ASSERT_EQ(Lists().size(), 1u);
+    EXPECT_EQ(LinesOf(Lists().front()), (std::vector<std::string>{"Animals", "", "Dogs"}));
 }
 
 }  // namespace
