@@ -26,3 +26,9 @@ void ColorsModify(CatalogApp& app);
 void OptionsSave(CatalogApp& app);
 // Command 237, also offered by start-up when a table needs it.
 void RebuildDatabases(CatalogApp& app);
+// Commands 205 to 207: the song list, album list and album detail reports.
+void SongListCommand(CatalogApp& app);
+void AlbumListCommand(CatalogApp& app);
+void AlbumDetailCommand(CatalogApp& app);
+// Command 234: Printer Information and its codes dialogs.
+void PrinterSetupCommand(CatalogApp& app);

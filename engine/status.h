@@ -81,6 +81,9 @@ inline constexpr std::uint16_t nearNotFound = 10270;
 
 // Journal and damage.
 inline constexpr std::uint16_t journalDamaged = 10180;
+// A read-only open found an unfinished change in the journal: only an open
+// for writing can roll it back.
+inline constexpr std::uint16_t journalUnfinishedReadOnly = 10185;
 inline constexpr std::uint16_t tableDamaged = 10190;  // a value read from disk is out of range
 
 // Rebuild.

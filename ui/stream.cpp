@@ -61,10 +61,12 @@ void FileStream::Open(const std::string& path, Mode mode) {
     bufferStart_ = bufferEnd_ = 0;
     filePosition_ = 0;
     std::string name = PathCaseResolve(path);
+    // Opened without blocking, so that a FIFO or a device in place of the
+    // file cannot hang the program; reads are of regular files only.
     if (mode == Mode::read) {
-        fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        fd_ = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     } else {
-        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
     }
     if (fd_ < 0) {
         Fail(StreamStatus::openError, errno);
@@ -72,13 +74,22 @@ void FileStream::Open(const std::string& path, Mode mode) {
     }
     if (mode == Mode::read) {
         struct stat info;
-        if (::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
+        int refused = 0;
+        if (::fstat(fd_, &info) != 0)
+            refused = errno;
+        else if (S_ISDIR(info.st_mode))
+            refused = EISDIR;
+        else if (!S_ISREG(info.st_mode))
+            refused = EINVAL;
+        if (refused != 0) {
             ::close(fd_);
             fd_ = -1;
-            Fail(StreamStatus::openError, EISDIR);
+            Fail(StreamStatus::openError, refused);
             return;
         }
     }
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
     buffer_.assign(BufferSize, 0);
 }
 

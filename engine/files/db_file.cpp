@@ -250,12 +250,40 @@ void FileCreate(DbFile& file) {
     DirectorySync(DirectoryOf(target));
 }
 
-void FileOpen(DbFile& file) {
+namespace {
+
+void OpenWith(DbFile& file, int flags) {
     std::string target = FileResolveName(file.path, false);
-    int fd = Svc().open(target.c_str(), O_RDWR, 0);
+    int fd = Svc().open(target.c_str(), flags, 0);
     if (!CallOutcome(FileOp::open, fd < 0, errno)) return;
     file.handle = fd;
     file.position = 0;
+}
+
+// flock with LOCK_NB: true when granted (or when the file system has no
+// advisory locks), false and 9905 when another process holds a conflicting one.
+bool LockWith(DbFile& file, int operation) {
+    if (!HandleValid(file)) return false;
+    int rc = Svc().flock(file.handle, operation | LOCK_NB);
+    int err = errno;
+    if (rc == 0) return true;
+    if (err == EWOULDBLOCK) {
+        StatusFail(DbCode::tableInUseElsewhere);
+        return false;
+    }
+    // A file system without advisory locks: the table opens unlocked.
+    if (err == ENOLCK || err == EINVAL || err == EOPNOTSUPP) return true;
+    return CallOutcome(FileOp::other, true, err);
+}
+
+}  // namespace
+
+void FileOpen(DbFile& file) {
+    OpenWith(file, O_RDWR);
+}
+
+void FileOpenReadOnly(DbFile& file) {
+    OpenWith(file, O_RDONLY);
 }
 
 void FileClose(DbFile& file) {
@@ -389,17 +417,11 @@ bool FileCommit(DbFile& file) {
 }
 
 bool FileLock(DbFile& file) {
-    if (!HandleValid(file)) return false;
-    int rc = Svc().flock(file.handle, LOCK_EX | LOCK_NB);
-    int err = errno;
-    if (rc == 0) return true;
-    if (err == EWOULDBLOCK) {
-        StatusFail(DbCode::tableInUseElsewhere);
-        return false;
-    }
-    // A file system without advisory locks: the table opens unlocked.
-    if (err == ENOLCK || err == EINVAL || err == EOPNOTSUPP) return true;
-    return CallOutcome(FileOp::other, true, err);
+    return LockWith(file, LOCK_EX);
+}
+
+bool FileLockShared(DbFile& file) {
+    return LockWith(file, LOCK_SH);
 }
 
 void FileUnlock(DbFile& file) {

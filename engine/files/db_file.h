@@ -45,6 +45,9 @@ bool FileExists(std::string_view name);
 void FileCreate(DbFile& file);
 // Opens an existing file for reading and writing.
 void FileOpen(DbFile& file);
+// Opens an existing file for reading only: a write through the handle fails
+// (9904) and changes nothing.
+void FileOpenReadOnly(DbFile& file);
 void FileClose(DbFile& file);
 // Closes the handle without reporting anything (program end, failure paths).
 void FileAbandon(DbFile& file);
@@ -77,6 +80,9 @@ bool FileCommit(DbFile& file);
 // Advisory exclusive lock of another program: false and 9905 when another
 // process holds it.
 bool FileLock(DbFile& file);
+// Advisory shared lock of a reader: any number of readers hold it together,
+// never beside an exclusive lock (false and 9905 on either side).
+bool FileLockShared(DbFile& file);
 void FileUnlock(DbFile& file);
 
 // The name a file of the given path has on disk: an existing entry matched

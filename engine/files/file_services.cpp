@@ -91,6 +91,7 @@ FileServices FileServicesPosix() {
     s.fdatasync = [](int fd) { return Repeated([&] { return ::fdatasync(fd); }); };
     s.unlink = [](const char* path) { return ::unlink(path); };
     s.renameNoReplace = RenameNoReplacePosix;
+    s.rename = [](const char* from, const char* to) { return ::rename(from, to); };
     s.stat = [](const char* path, struct stat* info) { return ::stat(path, info); };
     s.listDirectory = ListDirectoryPosix;
     s.dup = [](int fd) { return ::dup(fd); };

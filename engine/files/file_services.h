@@ -33,11 +33,14 @@ struct FileServices {
     std::function<int(const char* path)> unlink;
     // Renames without ever replacing an existing target (EEXIST then).
     std::function<int(const char* from, const char* to)> renameNoReplace;
+    // rename(2), replacing the target: never used on table files, only for
+    // the maintenance tool's output files, which replace an older copy whole.
+    std::function<int(const char* from, const char* to)> rename;
     std::function<int(const char* path, struct stat* info)> stat;
     // The names in a directory ("." and ".." left out).
     std::function<int(const char* directory, std::vector<std::string>& names)> listDirectory;
     std::function<int(int fd)> dup;
-    // flock(2) with LOCK_EX | LOCK_NB, or LOCK_UN.
+    // flock(2) with LOCK_EX | LOCK_NB, LOCK_SH | LOCK_NB, or LOCK_UN.
     std::function<int(int fd, int operation)> flock;
 };
 

@@ -27,6 +27,14 @@ void TableCreate(std::string_view name, std::int32_t recordLength, std::uint16_t
 // on failure. A journal left by an unfinished operation is rolled back.
 void TableOpen(DbTable*& table, std::string_view name, bool journaled);
 
+// Opens a table for reading only, under a shared lock: readers exclude a
+// writer (9905) and a writer excludes them, but readers share. Nothing is
+// created, written or deleted, so a catalogue on a read-only directory or with
+// read-only files opens. An unfinished change in the journal is refused
+// (10185), since rolling it back means writing; a missing journal is no
+// change. Changes to a table opened so fail and leave the files as they are.
+void TableOpenReadOnly(DbTable*& table, std::string_view name);
+
 // Writes what is pending (tables without journal), closes the files, frees
 // the table and sets the reference to nullptr.
 void TableClose(DbTable*& table);

@@ -1,5 +1,7 @@
 // TableOpen: the journal first, then the data and index files, then the
 // rollback of an operation that a crash left unfinished.
+// TableOpenReadOnly: the data and index files for reading under a shared lock,
+// then a look at the journal, which must be absent or clean; it writes nothing.
 //
 // Invariants checked before anything is used: at most 5 keys; a record length
 // of at least 21; counters that can count slots; a root among the key's
@@ -20,17 +22,18 @@
 namespace {
 
 // The free-chain head is checked where it is followed (10170), not here.
-// Opens the data and index files and loads the descriptors into `table`.
-bool LoadTable(DbTable& table, const TableNames& names) {
+// Opens the data and index files (for reading only, under a shared lock, when
+// readOnly) and loads the descriptors into `table`.
+bool LoadTable(DbTable& table, const TableNames& names, bool readOnly) {
     if (heap::LargestBlock() < heap::Rounded(sizeof(DbTable))) {
         StatusFail(DbCode::noHeapForOpen);
         return false;
     }
     FileInit(table.dataFile, TableFileName(names.dataBase, kDataExtension));
     FileInit(table.indexFile, TableFileName(names.indexBase, kIndexExtension));
-    FileOpen(table.dataFile);
+    readOnly ? FileOpenReadOnly(table.dataFile) : FileOpen(table.dataFile);
     if (!DbStatus.ok) return false;
-    if (!FileLock(table.dataFile)) return false;
+    if (!(readOnly ? FileLockShared(table.dataFile) : FileLock(table.dataFile))) return false;
     table.locked = true;
 
     DataHeaderBytes header;
@@ -56,7 +59,7 @@ bool LoadTable(DbTable& table, const TableNames& names) {
     table.descriptors[0] = data;
 
     if (keyCount > 0) {
-        FileOpen(table.indexFile);
+        readOnly ? FileOpenReadOnly(table.indexFile) : FileOpen(table.indexFile);
         if (!DbStatus.ok) {
             if (DbStatus.code != DbCode::tooManyOpenFiles && DbStatus.code != DbCode::driveNotReady)
                 StatusFail(DbCode::needsRebuild);
@@ -147,7 +150,7 @@ void TableOpen(DbTable*& result, std::string_view name, bool journaled) {
     };
 
     auto table = std::make_unique<DbTable>();
-    if (!LoadTable(*table, names)) {
+    if (!LoadTable(*table, names, false)) {
         ReleaseFiles(*table);
         failJournal();
         return;
@@ -190,6 +193,46 @@ void TableOpen(DbTable*& result, std::string_view name, bool journaled) {
         if (journalExisted) FileDelete(j);
         StatusReset();
     }
+    open->inUseMarked = false;
+    open->magic = kTableMagic;
+    result = open;
+}
+
+void TableOpenReadOnly(DbTable*& result, std::string_view name) {
+    result = nullptr;
+    EngineGuard guard;
+    if (!guard.passed()) return;
+
+    TableNames names = TableNamesSplit(name);
+    auto table = std::make_unique<DbTable>();
+    // The lock comes first, so that no writer changes the journal while it is
+    // looked at.
+    bool sound = LoadTable(*table, names, true);
+    if (sound) {
+        DbFile journal;
+        FileInit(journal, TableFileName(names.dataBase, kJournalExtension));
+        FileOpenReadOnly(journal);
+        if (DbStatus.ok) {
+            std::int64_t size = FileSize(journal);
+            if (DbStatus.ok && size != 1) StatusFail(DbCode::journalUnfinishedReadOnly);
+        } else if (DbStatus.code == DbCode::fileNotFound) {
+            StatusReset();
+        }
+        FileAbandon(journal);
+        sound = DbStatus.ok;
+    }
+    if (sound &&
+        !heap::Take(sizeof(DbTable) + std::int64_t(table->keyCount + 1) * sizeof(KeyDescriptor))) {
+        StatusFail(DbCode::noHeapForOpen);
+        sound = false;
+    }
+    if (!sound) {
+        ReleaseFiles(*table);
+        return;
+    }
+    DbTable* open = table.get();
+    OpenTableList().push_back(std::move(table));
+    open->journaled = false;
     open->inUseMarked = false;
     open->magic = kTableMagic;
     result = open;

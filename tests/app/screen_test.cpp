@@ -67,12 +67,12 @@ TEST_F(ScreenTest, OnAWiderTerminalTheVersionLineStaysEightyColumnsWide) {
     AppRun();
 }
 
-TEST_F(ScreenTest, EntriesOfWindowsStillToComeAreDisabled) {
+TEST_F(ScreenTest, EveryCommandOfTheProgramIsEnabledAtTheStart) {
     ConfigWrite();
     TablesCreate();
     Step([&] {
-        for (std::uint16_t c : {205, 206, 207, 234}) EXPECT_FALSE(app->CommandIsEnabled(c)) << c;
-        for (std::uint16_t c : {200, 201, 202, 203, 204, 208, 209, 224, 235, 237, 238})
+        for (std::uint16_t c :
+             {200, 201, 202, 203, 204, 205, 206, 207, 208, 209, 224, 234, 235, 237, 238})
             EXPECT_TRUE(app->CommandIsEnabled(c)) << c;
     });
     Key(keys::F(10));

@@ -10,8 +10,11 @@
 #include "engine/status.h"
 #include "engine/tables/record_ops.h"
 #include "engine/tables/table_names.h"
+#include "tools/cadenzo_tool/catalog_access.h"
+#include "tools/cadenzo_tool/count_words.h"
 #include "tools/cadenzo_tool/engine_session.h"
 #include "tools/cadenzo_tool/record_words.h"
+#include "tools/cadenzo_tool/stop_request.h"
 #include "tools/cadenzo_tool/tool_commands.h"
 
 namespace {
@@ -69,11 +72,30 @@ void DuplicatesReport(const std::string& path, const CatalogTableDefinition& def
 }  // namespace
 
 int CommandRebuild(const ToolArgs&) {
+    const CatalogTableDefinition* defs[] = {&songTableDefinition, &albumTableDefinition};
+    // A catalogue that cannot be written cannot be rebuilt: say which
+    // directory or file is in the way before anything is touched.
+    for (const auto* def : defs) {
+        std::string problem = TableWriteProblem(*def);
+        if (problem.empty()) continue;
+        std::cerr << "cadenzo-tool: cannot rebuild the " << def->openName << " table: " << problem
+                  << "; nothing was changed\n";
+        return exitFailure;
+    }
     EngineSession session;
     if (!session.Start(std::cerr)) return exitFailure;
-    const CatalogTableDefinition* defs[] = {&songTableDefinition, &albumTableDefinition};
+    StopRequestInstall();
     bool ok = true;
     for (const auto* def : defs) {
+        // A stop request ends the rebuild between two tables (a table's
+        // rebuild is one operation).
+        if (StopSignal() != 0 || OutputBroken()) {
+            std::cerr << "cadenzo-tool: "
+                      << (StopSignal() != 0 ? "stopped by " + SignalName(StopSignal())
+                                            : std::string("output closed"))
+                      << " before the " << def->openName << " table was rebuilt\n";
+            return StopSignal() != 0 ? StopExitCode() : exitFailure;
+        }
         std::string message = TableFileName(def->rebuildName, kMessageExtension);
         FileStamp before = Stamp(message);
         def->Rebuild();
@@ -100,8 +122,8 @@ int CommandRebuild(const ToolArgs&) {
             continue;
         }
         std::int32_t count = RecordCount(table);
-        std::cout << def->openName << " table: " << (DbStatus.ok ? std::to_string(count) : "?")
-                  << " records\n";
+        std::cout << def->openName << " table: "
+                  << (DbStatus.ok ? Counted(std::size_t(count), "record") : "? records") << "\n";
         if (!session.Close(table, std::cerr)) ok = false;
     }
     std::cout << (ok ? "Rebuild Successful\n" : "Rebuild Failed!\n");

@@ -72,6 +72,10 @@ FaultInjector::FaultInjector() : inner_(FileServicesActive()) {
         if (auto e = Enter(FileCall::rename)) return fail(*e);
         return inner_.renameNoReplace(from, to);
     };
+    s.rename = [this, fail](const char* from, const char* to) {
+        if (auto e = Enter(FileCall::rename)) return fail(*e);
+        return inner_.rename(from, to);
+    };
     s.stat = [this, fail](const char* path, struct stat* info) {
         if (auto e = Enter(FileCall::stat)) return fail(*e);
         return inner_.stat(path, info);
