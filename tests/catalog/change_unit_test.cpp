@@ -197,7 +197,7 @@ class ChangeUnit : public ::testing::TestWithParam<Change> {
         EXPECT_EQ(FileBytes(dir + "/T.DIA").size(), 1u) << what;
     }
 
-    TempDir base_, work_, crash_;
+    TempDir base_{true}, work_{true}, crash_{true};
     StartedEngine engine_;
     FileImages images_;
     TableState before_, after_;
