@@ -70,7 +70,6 @@ inline constexpr std::uint16_t deleteRolledBack = 10002;
 // Keys.
 inline constexpr std::uint16_t keyAddRolledBack = 10003;
 inline constexpr std::uint16_t keyDeleteRolledBack = 10004;
-inline constexpr std::uint16_t unitRolledBack = 10005;  // a unit's commit failed and was undone
 inline constexpr std::uint16_t keyTooLong = 10125;
 inline constexpr std::uint16_t duplicateKey = 10230;
 inline constexpr std::uint16_t keyToRemoveNotFound = 10220;
@@ -85,6 +84,7 @@ inline constexpr std::uint16_t journalDamaged = 10180;
 inline constexpr std::uint16_t tableDamaged = 10190;  // a value read from disk is out of range
 
 // Units of several changes.
+inline constexpr std::uint16_t unitRolledBack = 10005;     // a unit's commit failed and was undone
 inline constexpr std::uint16_t unitNotOpen = 10470;        // UnitCommit, UnitCancel without a unit
 inline constexpr std::uint16_t unitAlreadyOpen = 10471;    // UnitBegin inside a unit
 inline constexpr std::uint16_t unitNeedsJournal = 10472;   // UnitBegin on a table without journal
