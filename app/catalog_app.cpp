@@ -13,6 +13,7 @@
 #include "app/notices.h"
 #include "app/start_databases.h"
 #include "app/termination_signals.h"
+#include "app/utility_commands.h"
 #include "app/version_line.h"
 #include "catalog/windows/catalog_commands.h"
 #include "catalog/windows/catalog_tables.h"
@@ -167,9 +168,12 @@ void CatalogApp::LoopEnd(ui::Event& ev) {
 
 void CatalogApp::HandleEvent(ui::Event& ev) {
     ui::Application::HandleEvent(ev);
-    // The broadcast cmShowAlbumInfo (223, from Song Found's Detail) opens the
-    // Album Information window here once that window is part of the program;
-    // until then it goes unanswered.
+    // From Find Album and from Song Found's Detail.
+    if (ev.IsBroadcast(cmShowAlbumInfo)) {
+        AlbumInfoShow(*this);
+        ev.Consume(this);
+        return;
+    }
     if (ev.kind == ui::EventKind::command) {
         if (CommandHandler handler = CommandHandlerFind(ev.message.command)) {
             handler(*this);

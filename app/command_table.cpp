@@ -6,15 +6,14 @@
 
 namespace {
 
-// Handlers still to come: album windows (204, 224).
 constexpr CommandEntry commandTable[] = {
-    {cmAbout, AboutBoxShow},         {cmFileInfo, FileInformationShow},
-    {cmSongEntry, SongEntryCommand}, {cmFindSong, FindSongCommand},
-    {cmAlbumEntry, nullptr},         {cmSongList, SongListCommand},
-    {cmAlbumList, AlbumListCommand}, {cmAlbumDetail, AlbumDetailCommand},
-    {cmDosShell, DosShellCommand},   {cmScreenSize, ScreenSizeToggle},
-    {cmFindAlbum, nullptr},          {cmPrinterSetup, PrinterSetupCommand},
-    {cmSaveOptions, OptionsSave},    {cmRebuild, RebuildDatabases},
+    {cmAbout, AboutBoxShow},           {cmFileInfo, FileInformationShow},
+    {cmSongEntry, SongEntryCommand},   {cmFindSong, FindSongCommand},
+    {cmAlbumEntry, AlbumEntryCommand}, {cmSongList, SongListCommand},
+    {cmAlbumList, AlbumListCommand},   {cmAlbumDetail, AlbumDetailCommand},
+    {cmDosShell, DosShellCommand},     {cmScreenSize, ScreenSizeToggle},
+    {cmFindAlbum, FindAlbumCommand},   {cmPrinterSetup, PrinterSetupCommand},
+    {cmSaveOptions, OptionsSave},      {cmRebuild, RebuildDatabases},
     {cmColors, ColorsModify},
 };
 

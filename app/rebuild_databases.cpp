@@ -1,5 +1,7 @@
 // Command 237: rebuild both tables from their data files, then open them
-// again. The outcome is judged by whether both tables open afterwards.
+// again. The rebuild succeeded when both rebuilds succeeded and both tables
+// open afterwards; a failed rebuild says so even when the tables open (a
+// table it could not rebuild may still open as it was).
 #include <memory>
 
 #include "app/app_commands.h"
@@ -41,7 +43,9 @@ void RebuildDatabases(CatalogApp& app) {
     app.Redraw();
 
     songTableDefinition.Rebuild();
+    const bool songRebuilt = DbStatus.ok;
     albumTableDefinition.Rebuild();
+    const bool albumRebuilt = DbStatus.ok;
     songTableDefinition.Open(SongTable);
     const bool songOk = DbStatus.ok;
     albumTableDefinition.Open(AlbumTable);
@@ -50,7 +54,7 @@ void RebuildDatabases(CatalogApp& app) {
     desk->Destroy(progress);
     // The records are numbered anew: the browsers find theirs again.
     desk->Broadcast(cmTablesRebuilt);
-    if (songOk && albumOk) {
+    if (songRebuilt && albumRebuilt && songOk && albumOk) {
         InformationBox({"Rebuild Successful"});
     } else {
         ErrorBeep();

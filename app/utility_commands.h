@@ -7,6 +7,11 @@ class CatalogApp;
 // Commands 202 and 203: Song Entry and Find Song.
 void SongEntryCommand(CatalogApp& app);
 void FindSongCommand(CatalogApp& app);
+// Commands 204 and 224: Album Entry and Find Album.
+void AlbumEntryCommand(CatalogApp& app);
+void FindAlbumCommand(CatalogApp& app);
+// Broadcast 223: the Album Information window on the album hand-over.
+void AlbumInfoShow(CatalogApp& app);
 // Command 200: the About box.
 void AboutBoxShow(CatalogApp& app);
 // Command 201: the record counts of both tables.

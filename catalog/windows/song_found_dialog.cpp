@@ -184,10 +184,12 @@ void SongFoundDialog::Edit() {
 }
 
 void SongFoundDialog::Detail() {
+    // The song's album is the one of that name by that artist: looked up in
+    // album index 1, whichever song index this browser walks.
     AlbumHandOver.albumName = formData.album;
     AlbumHandOver.artist = formData.artist;
-    AlbumHandOver.keyNumber = static_cast<uint16_t>(position.keyNumber);
-    AlbumHandOver.recordNumber = position.recordNumber;
+    AlbumHandOver.keyNumber = 1;
+    AlbumHandOver.recordNumber = 0;
     AlbumHandOver.searchMode = 0;
     if (ui::Application* app = ApplicationGet())
         ui::Group::MessageSend(app, ui::EventKind::broadcast, cmShowAlbumInfo);

@@ -219,6 +219,23 @@ bool WriteOnce(DbFile& file, const void* buffer, std::size_t count) {
     return true;
 }
 
+// The engine's files are regular files: anything else a name may lead to (a
+// FIFO, a device, a link to one) would block, never end or lose what is
+// written, so it is refused like a damaged table (10190) and closed again.
+// The descriptor was opened without blocking, so that a FIFO never waits for
+// a writer; on a regular file that flag changes nothing.
+bool RegularFile(int fd) {
+    struct stat info;
+    int rc = Svc().fstat(fd, &info);
+    int err = errno;
+    bool regular = rc == 0 && S_ISREG(info.st_mode);
+    if (regular) return true;
+    Svc().close(fd);
+    if (rc != 0) return CallOutcome(FileOp::other, true, err);
+    StatusFail(DbCode::tableDamaged);
+    return false;
+}
+
 }  // namespace
 
 void FileInit(DbFile& file, std::string_view name) {
@@ -243,8 +260,9 @@ bool FileExists(std::string_view name) {
 
 void FileCreate(DbFile& file) {
     std::string target = FileResolveName(file.path, true);
-    int fd = Svc().open(target.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    int fd = Svc().open(target.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NONBLOCK, 0644);
     if (!CallOutcome(FileOp::create, fd < 0, errno)) return;
+    if (!RegularFile(fd)) return;
     file.handle = fd;
     file.position = 0;
     DirectorySync(DirectoryOf(target));
@@ -254,8 +272,9 @@ namespace {
 
 void OpenWith(DbFile& file, int flags) {
     std::string target = FileResolveName(file.path, false);
-    int fd = Svc().open(target.c_str(), flags, 0);
+    int fd = Svc().open(target.c_str(), flags | O_NONBLOCK, 0);
     if (!CallOutcome(FileOp::open, fd < 0, errno)) return;
+    if (!RegularFile(fd)) return;
     file.handle = fd;
     file.position = 0;
 }

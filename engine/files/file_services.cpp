@@ -81,6 +81,7 @@ FileServices FileServicesPosix() {
         if (::fstat(fd, &info) != 0) return -1;
         return info.st_size;
     };
+    s.fstat = [](int fd, struct stat* info) { return ::fstat(fd, info); };
     // The termination signals are caught without restarting calls, so every
     // call that may be interrupted is repeated (close never is: Linux has
     // released the descriptor by then).

@@ -27,6 +27,9 @@ struct FileServices {
     std::function<ssize_t(int fd, const void* buffer, std::size_t count, off_t offset)> pwrite;
     // The length of an open file (fstat's st_size).
     std::function<off_t(int fd)> length;
+    // fstat(2): what an open descriptor refers to (the file layer checks that
+    // a file it opened is a regular file).
+    std::function<int(int fd, struct stat* info)> fstat;
     std::function<int(int fd, off_t length)> truncate;
     std::function<int(int fd)> fsync;
     std::function<int(int fd)> fdatasync;

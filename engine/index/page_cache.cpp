@@ -284,7 +284,7 @@ void WritePage(std::uint8_t* buffer, bool keepPacked) {
     const KeyDescriptor& d = table->descriptors[node->keyNumber];
     if (table->journaled && node->journaled) {
         if (!JournalCommit(*table, true)) return;
-        ClearJournalMarks();
+        ClearJournalMarks(*table);
     }
     node->dirty = false;
     PackPage(buffer, d.keyLength);
@@ -305,9 +305,11 @@ void FreePage(std::uint8_t* buffer) {
     const int key = node->keyNumber;
     const std::int32_t page = node->pageNumber;
     bool commitOk = true;
-    if (table->journaled && node->journaled) {
+    // Inside a unit the link is only pending (written at the unit's commit,
+    // after the journal), so nothing needs committing here.
+    if (table->journaled && node->journaled && !UnitActive(*table)) {
         commitOk = JournalCommit(*table, true);
-        if (commitOk) ClearJournalMarks();
+        if (commitOk) ClearJournalMarks(*table);
     }
     if (commitOk) SlotFree(*table, page, key);
     Unlabel(node);
@@ -350,6 +352,11 @@ void DropTablePages(DbTable& table) {
 
 void ClearJournalMarks() {
     for (auto& n : cache.nodes) n->journaled = false;
+}
+
+void ClearJournalMarks(const DbTable& table) {
+    for (auto& n : cache.nodes)
+        if (n->owner == &table) n->journaled = false;
 }
 
 void ReorderCache() {

@@ -8,6 +8,13 @@
 // pages; page lengths of the page layout. The data file is locked against a second
 // program for as long as the table is open. A failure closes what was opened,
 // frees what was taken and deletes a journal that this open created.
+//
+// A table needs its rebuild (10010) while the rebuild's save file lies beside
+// it (a rebuild stopped before it ended: the save file may hold records the
+// data file lacks), when its header names another record length than the
+// caller's definition of the table (before anything is rolled back with it),
+// and when its data file, once rolled back, is shorter than the slots its
+// header counts.
 #include <memory>
 
 #include "engine/files/db_file.h"
@@ -23,8 +30,14 @@ namespace {
 
 // The free-chain head is checked where it is followed (10170), not here.
 // Opens the data and index files (for reading only, under a shared lock, when
-// readOnly) and loads the descriptors into `table`.
-bool LoadTable(DbTable& table, const TableNames& names, bool readOnly) {
+// readOnly) and loads the descriptors into `table`; recordLength, when not 0,
+// is the one the header must name.
+bool LoadTable(DbTable& table, const TableNames& names, bool readOnly, std::int32_t recordLength) {
+    if (FileExists(TableFileName(names.dataBase, kSaveExtension))) {
+        StatusFail(DbCode::needsRebuild);
+        return false;
+    }
+    if (!DbStatus.ok) return false;
     if (heap::LargestBlock() < heap::Rounded(sizeof(DbTable))) {
         StatusFail(DbCode::noHeapForOpen);
         return false;
@@ -42,6 +55,10 @@ bool LoadTable(DbTable& table, const TableNames& names, bool readOnly) {
     std::uint8_t keyCount = 0, inUse = 0;
     KeyDescriptor data;
     DataHeaderDecode(header.data(), data, keyCount, inUse);
+    if (recordLength != 0 && data.slotLength != recordLength) {
+        StatusFail(DbCode::needsRebuild);
+        return false;
+    }
     if (keyCount > kMaxKeys) {
         StatusFail(DbCode::headerTooManyKeys);
         return false;
@@ -105,6 +122,17 @@ bool LoadTable(DbTable& table, const TableNames& names, bool readOnly) {
     return true;
 }
 
+// A data file shorter than the slots its header counts lost records (or
+// never got them): 10010, so that the rebuild keeps the records that are there.
+bool DataFileHoldsItsSlots(DbTable& table) {
+    const KeyDescriptor& d = table.descriptors[0];
+    std::int64_t size = FileSize(table.dataFile);
+    if (!DbStatus.ok) return false;
+    if (size >= (std::int64_t(d.highestSlot) + 1) * d.slotLength) return true;
+    StatusFail(DbCode::needsRebuild);
+    return false;
+}
+
 void ReleaseFiles(DbTable& table) {
     if (table.locked) FileUnlock(table.dataFile);
     table.locked = false;
@@ -114,7 +142,7 @@ void ReleaseFiles(DbTable& table) {
 
 }  // namespace
 
-void TableOpen(DbTable*& result, std::string_view name, bool journaled) {
+void TableOpen(DbTable*& result, std::string_view name, bool journaled, std::int32_t recordLength) {
     result = nullptr;
     EngineGuard guard;
     if (!guard.passed()) return;
@@ -150,7 +178,7 @@ void TableOpen(DbTable*& result, std::string_view name, bool journaled) {
     };
 
     auto table = std::make_unique<DbTable>();
-    if (!LoadTable(*table, names, false)) {
+    if (!LoadTable(*table, names, false, recordLength)) {
         ReleaseFiles(*table);
         failJournal();
         return;
@@ -186,6 +214,7 @@ void TableOpen(DbTable*& result, std::string_view name, bool journaled) {
         JournalRollBack(*open);
         if (!DbStatus.ok) return fail();
     }
+    if (!DataFileHoldsItsSlots(*open)) return fail();
     if (!journaled) {
         DbFile j = open->journalFile;
         open->journalFile = DbFile{};
@@ -198,7 +227,7 @@ void TableOpen(DbTable*& result, std::string_view name, bool journaled) {
     result = open;
 }
 
-void TableOpenReadOnly(DbTable*& result, std::string_view name) {
+void TableOpenReadOnly(DbTable*& result, std::string_view name, std::int32_t recordLength) {
     result = nullptr;
     EngineGuard guard;
     if (!guard.passed()) return;
@@ -207,7 +236,7 @@ void TableOpenReadOnly(DbTable*& result, std::string_view name) {
     auto table = std::make_unique<DbTable>();
     // The lock comes first, so that no writer changes the journal while it is
     // looked at.
-    bool sound = LoadTable(*table, names, true);
+    bool sound = LoadTable(*table, names, true, recordLength);
     if (sound) {
         DbFile journal;
         FileInit(journal, TableFileName(names.dataBase, kJournalExtension));
@@ -219,7 +248,7 @@ void TableOpenReadOnly(DbTable*& result, std::string_view name) {
             StatusReset();
         }
         FileAbandon(journal);
-        sound = DbStatus.ok;
+        sound = DbStatus.ok && DataFileHoldsItsSlots(*table);
     }
     if (sound &&
         !heap::Take(sizeof(DbTable) + std::int64_t(table->keyCount + 1) * sizeof(KeyDescriptor))) {

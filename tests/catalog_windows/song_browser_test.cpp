@@ -428,8 +428,9 @@ TEST_F(SongBrowserTest, DetailHandsTheShownAlbumToTheAlbumWindow) {
         EXPECT_EQ(albumInfoBroadcasts, before + 1);
         EXPECT_EQ(AlbumHandOver.albumName.Text(), shown.album.Text());
         EXPECT_EQ(AlbumHandOver.artist.Text(), shown.artist.Text());
-        EXPECT_EQ(AlbumHandOver.keyNumber, b->position.keyNumber);
-        EXPECT_EQ(AlbumHandOver.recordNumber, b->position.recordNumber);
+        // Looked up by album name and artist, whatever index the browser walks.
+        EXPECT_EQ(AlbumHandOver.keyNumber, 1);
+        EXPECT_EQ(AlbumHandOver.recordNumber, 0);
         EXPECT_EQ(AlbumHandOver.searchMode, 0);
         b->CloseNow();
         Pump();

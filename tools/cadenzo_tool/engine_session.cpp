@@ -146,6 +146,12 @@ bool EngineSession::Start(std::ostream& err) {
 
 namespace {
 
+// The record length the table's header must name: another one is not
+// trusted, and the table is refused as needing its rebuild.
+std::int32_t RecordLength(const CatalogTableDefinition& definition) {
+    return static_cast<std::int32_t>(definition.recordLength);
+}
+
 // The message of a failed open, with what stands in the way when the files
 // cannot be read or written.
 void OpenFailure(const CatalogTableDefinition& definition, const std::string& problem,
@@ -163,7 +169,7 @@ void OpenFailure(const CatalogTableDefinition& definition, const std::string& pr
 
 bool EngineSession::Open(const CatalogTableDefinition& definition, DbTable*& table, bool journaled,
                          std::ostream& err) {
-    TableOpen(table, definition.openName, journaled);
+    TableOpen(table, definition.openName, journaled, RecordLength(definition));
     if (DbStatus.ok) return true;
     DbStatusRecord failure = DbStatus;
     std::string problem = TableWriteProblem(definition);
@@ -175,7 +181,7 @@ bool EngineSession::Open(const CatalogTableDefinition& definition, DbTable*& tab
 
 bool EngineSession::OpenForReading(const CatalogTableDefinition& definition, DbTable*& table,
                                    std::ostream& err) {
-    TableOpenReadOnly(table, definition.openName);
+    TableOpenReadOnly(table, definition.openName, RecordLength(definition));
     if (!DbStatus.ok && DbStatus.code == DbCode::journalUnfinishedReadOnly) {
         DbStatusRecord unfinished = DbStatus;
         std::string problem = TableWriteProblem(definition);
@@ -186,7 +192,7 @@ bool EngineSession::OpenForReading(const CatalogTableDefinition& definition, DbT
             return false;
         }
         // Rolled back by an open for writing, as the program would, then read.
-        TableOpen(table, definition.openName, true);
+        TableOpen(table, definition.openName, true, RecordLength(definition));
         if (!DbStatus.ok) {
             OpenFailure(definition, "", err);
             table = nullptr;
@@ -200,7 +206,7 @@ bool EngineSession::OpenForReading(const CatalogTableDefinition& definition, DbT
         }
         err << "cadenzo-tool: an unfinished change of the " << definition.openName
             << " table was rolled back\n";
-        TableOpenReadOnly(table, definition.openName);
+        TableOpenReadOnly(table, definition.openName, RecordLength(definition));
     }
     if (DbStatus.ok) return true;
     DbStatusRecord failure = DbStatus;

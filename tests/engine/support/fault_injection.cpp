@@ -52,6 +52,10 @@ FaultInjector::FaultInjector() : inner_(FileServicesActive()) {
         }
         return inner_.length(fd);
     };
+    s.fstat = [this, fail](int fd, struct stat* info) {
+        if (auto e = Enter(FileCall::stat)) return fail(*e);
+        return inner_.fstat(fd, info);
+    };
     s.truncate = [this, fail](int fd, off_t length) {
         if (auto e = Enter(FileCall::write)) return fail(*e);
         return inner_.truncate(fd, length);
