@@ -18,6 +18,7 @@
 #include "catalog/windows/catalog_tables.h"
 #include "engine/engine_start.h"
 #include "engine/tables/table_lifecycle.h"
+#include "platform/files/path_case.h"
 #include "platform/terminal/key_codes.h"
 #include "settings/config_file.h"
 #include "ui/commands.h"
@@ -65,7 +66,7 @@ std::string ExecutableDirectory() {
 std::string HelpFileFind(const std::vector<std::string>& directories) {
     for (const std::string& dir : directories) {
         if (dir.empty()) continue;
-        std::string path = ui::PathCaseResolve(dir + "/" + kHelpFileName);
+        std::string path = platform::PathCaseFind(dir + "/" + kHelpFileName, false);
         if (access(path.c_str(), R_OK) == 0) return path;
     }
     return {};
