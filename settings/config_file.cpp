@@ -16,7 +16,8 @@
 namespace {
 
 std::string PathIn(const std::string& directory, const char* name) {
-    return platform::PathCaseFind(directory.empty() ? std::string(name) : directory + "/" + name, false);
+    return platform::PathCaseFind(directory.empty() ? std::string(name) : directory + "/" + name,
+                                  false);
 }
 
 // The settings in the file, or nothing when it cannot be opened or read or
