@@ -157,6 +157,29 @@ void CatalogApp::HelpShow(ui::Event& ev) {
 void CatalogApp::LoopEnd(ui::Event& ev) {
     ev = ui::Event{};
     ui::View* top = ModalTop();
+    const ui::View* loop = top != nullptr ? top : this;
+    if (loop == loopEnded_) {
+        // The loop told to end fetches no more; a loop running inside it
+        // does: a press being tracked (a button, a scroll bar) ends on a
+        // release away from every view, so that nothing is pressed by it; a
+        // window moved by keys ends on Esc. Every third fetch the end is
+        // asked again, in case the loop is another at the same place.
+        switch (loopEndRepeats_++ % 3) {
+            case 0:
+                ev.kind = ui::EventKind::mouseRelease;
+                ev.mouse.where = {-1, -1};
+                ev.mouse.changed = ui::mouseLeft;
+                return;
+            case 1:
+                ev = ui::Event::Key(keys::esc);
+                return;
+            default:
+                break;
+        }
+    } else {
+        loopEnded_ = loop;
+        loopEndRepeats_ = 0;
+    }
     if (top == nullptr) {
         EndModal(ui::cmQuit);  // the main loop, without asking the windows
     } else if (dynamic_cast<ui::Group*>(top) != nullptr) {
