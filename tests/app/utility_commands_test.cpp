@@ -30,6 +30,17 @@
 using apptest::AppFixture;
 namespace fs = std::filesystem;
 
+// The program's SIGTERM and SIGHUP handlers for one test, the defaults after.
+struct TerminationHandlers {
+    TerminationHandlers() { TerminationSignalsInstall(); }
+    ~TerminationHandlers() {
+        signal(SIGTERM, SIG_DFL);
+        signal(SIGHUP, SIG_DFL);
+    }
+    TerminationHandlers(const TerminationHandlers&) = delete;
+    TerminationHandlers& operator=(const TerminationHandlers&) = delete;
+};
+
 class UtilityTest : public AppFixture {
   protected:
     void Command(std::uint16_t command) { MenuChoose(command); }
@@ -249,13 +260,7 @@ TEST_F(UtilityTest, TheDosShellHandsTheTerminalBackAndRunsTheInterpreter) {
 // SIGTERM with a box open, with a menu open, and on the bare desktop: every
 // loop ends by itself and the shutdown closes the tables.
 TEST_F(UtilityTest, SigtermEndsEveryLoopAndShutsDownNormally) {
-    struct HandlersRestore {
-        ~HandlersRestore() {
-            signal(SIGTERM, SIG_DFL);
-            signal(SIGHUP, SIG_DFL);
-        }
-    } restore;
-    TerminationSignalsInstall();
+    TerminationHandlers handlers;
     ConfigWrite();
     TablesCreate();
     enum class Situation { box, menu, desktop };
@@ -286,13 +291,7 @@ TEST_F(UtilityTest, SigtermEndsEveryLoopAndShutsDownNormally) {
 // window being moved by keys. The program still ends, presses nothing on the way
 // (the held Save stores no song) and closes the tables.
 TEST_F(UtilityTest, SigtermWhileAPressIsHeldOrAWindowIsMovedStillEndsTheProgram) {
-    struct HandlersRestore {
-        ~HandlersRestore() {
-            signal(SIGTERM, SIG_DFL);
-            signal(SIGHUP, SIG_DFL);
-        }
-    } restore;
-    TerminationSignalsInstall();
+    TerminationHandlers handlers;
     ConfigWrite();
     TablesCreate();
     HelpWrite({0});
