@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "engine/status.h"
-#include "ui/stream.h"
+#include "platform/files/path_case.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ TableOutcome TableOutcomeOf(bool ok, std::uint16_t code) {
 Writability TableWritability(std::string_view dataBase) {
     if (ReadOnly(".")) return Writability::directoryReadOnly;
     for (const char* extension : {".DAT", ".IX", ".DIA"}) {
-        if (ReadOnly(ui::PathCaseResolve(std::string(dataBase) + extension)))
+        if (ReadOnly(platform::PathCaseFind(std::string(dataBase) + extension, false)))
             return Writability::filesReadOnly;
     }
     return Writability::writable;

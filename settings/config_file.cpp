@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/files/path_case.h"
 #include "settings/config_layout.h"
 #include "settings/printer_config.h"
 #include "ui/stream.h"
@@ -15,7 +16,8 @@
 namespace {
 
 std::string PathIn(const std::string& directory, const char* name) {
-    return ui::PathCaseResolve(directory.empty() ? std::string(name) : directory + "/" + name);
+    return platform::PathCaseFind(directory.empty() ? std::string(name) : directory + "/" + name,
+                                  false);
 }
 
 // The settings in the file, or nothing when it cannot be opened or read or

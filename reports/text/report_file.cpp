@@ -1,64 +1,52 @@
 #include "reports/text/report_file.h"
 
 #include <fcntl.h>
-#include <limits.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <vector>
+#include <climits>
+
+#include "engine/files/file_services.h"
 
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
 
-std::string DirectoryOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-void DirectorySync(const std::string& directory) {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-mode_t NewFileMode() {
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return 0666 & ~mask;
+FileServices& Svc() {
+    return FileServicesActive();
 }
 
 }  // namespace
 
 ReportFile::~ReportFile() {
-    if (owned_ && fd_ >= 0) ::close(fd_);
+    Abandon();
 }
 
-bool ReportFile::Create(const std::string& path) {
-    Close();
+void ReportFile::Reset() {
+    Abandon();
     error_ = 0;
-    buffer_.clear();
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    offset_ = 0;
+}
+
+bool ReportFile::Create(const std::string& path, mode_t mode, bool exclusive) {
+    Reset();
+    const int flags = O_WRONLY | O_CREAT | (exclusive ? O_EXCL : O_TRUNC);
+    fd_ = Svc().open(path.c_str(), flags, mode);
     if (fd_ < 0) {
         Fail(errno);
         return false;
     }
     owned_ = true;
+    stream_ = false;
     return true;
 }
 
-void ReportFile::Attach(int fd) {
-    Close();
-    error_ = 0;
-    buffer_.clear();
+void ReportFile::Attach(int fd, bool owned) {
+    Reset();
     fd_ = fd;
-    owned_ = false;
+    owned_ = owned;
+    stream_ = true;
 }
 
 void ReportFile::Fail(int error) {
@@ -66,7 +54,11 @@ void ReportFile::Fail(int error) {
 }
 
 bool ReportFile::Write(std::string_view bytes) {
-    if (fd_ < 0 || error_ != 0) return false;
+    if (fd_ < 0) {
+        Fail(EBADF);
+        return false;
+    }
+    if (error_ != 0) return false;
     buffer_.append(bytes);
     return buffer_.size() < kBufferSize || Flush();
 }
@@ -75,113 +67,45 @@ bool ReportFile::Flush() {
     if (fd_ < 0) return false;
     size_t done = 0;
     while (error_ == 0 && done < buffer_.size()) {
-        const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-        if (n > 0)
-            done += static_cast<size_t>(n);
-        else if (n == 0)
+        const char* data = buffer_.data() + done;
+        const size_t count = std::min<size_t>(buffer_.size() - done, INT_MAX);
+        const ssize_t n =
+            stream_ ? ::write(fd_, data, count) : Svc().pwrite(fd_, data, count, off_t(offset_));
+        if (n > 0) {
+            done += size_t(n);
+            offset_ += n;
+        } else if (n == 0) {
             Fail(ENOSPC);
-        else if (errno != EINTR)
+        } else if (errno != EINTR || (stopRequested_ != nullptr && stopRequested_())) {
             Fail(errno);
+        }
     }
     buffer_.clear();
+    return error_ == 0;
+}
+
+bool ReportFile::Sync() {
+    if (fd_ < 0 || error_ != 0) return false;
+    if (stream_) return true;
+    int rc = Svc().fdatasync(fd_);
+    if (rc != 0 && errno == EINVAL) rc = Svc().fsync(fd_);
+    if (rc != 0) Fail(errno);
     return error_ == 0;
 }
 
 bool ReportFile::Close(bool sync) {
     if (fd_ < 0) return error_ == 0;
     Flush();
-    if (owned_) {
-        if (sync && error_ == 0 && ::fdatasync(fd_) != 0) Fail(errno);
-        if (::close(fd_) != 0 && errno != EINTR) Fail(errno);
-    }
+    if (sync) Sync();
+    if (owned_ && Svc().close(fd_) != 0 && errno != EINTR) Fail(errno);
     fd_ = -1;
     owned_ = false;
     return error_ == 0;
 }
 
-FileReplacement::~FileReplacement() {
-    Discard();
-}
-
-bool FileReplacement::Begin(const std::string& path) {
-    Discard();
-    error_ = 0;
-    direct_ = false;
-    target_ = path;
-
-    struct stat info;
-    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        char resolved[PATH_MAX];
-        if (::realpath(path.c_str(), resolved) != nullptr)
-            target_ = resolved;
-        else
-            direct_ = true;  // a link to nothing yet: writing through it creates its target
-    }
-    mode_t mode = NewFileMode();
-    if (!direct_ && ::stat(target_.c_str(), &info) == 0) {
-        if (!S_ISREG(info.st_mode)) {
-            direct_ = true;
-        } else if (::access(target_.c_str(), W_OK) != 0) {
-            error_ = errno;
-            return false;
-        } else {
-            mode = info.st_mode & 07777;
-        }
-    }
-    if (direct_) {
-        if (file_.Create(target_)) return true;
-        error_ = file_.Error();
-        return false;
-    }
-
-    std::string pattern = target_ + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error_ = errno;
-        return false;
-    }
-    temporary_ = name.data();
-    ::fchmod(fd, mode);
-    ::close(fd);
-    if (!file_.Create(temporary_)) {
-        error_ = file_.Error();
-        Discard();
-        return false;
-    }
-    return true;
-}
-
-bool FileReplacement::Commit() {
-    if (direct_) {
-        const bool ok = file_.Close();
-        if (!ok) error_ = file_.Error();
-        return ok;
-    }
-    if (temporary_.empty()) {
-        if (error_ == 0) error_ = EBADF;
-        return false;
-    }
-    if (!file_.Close(true)) {
-        error_ = file_.Error();
-        Discard();
-        return false;
-    }
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        error_ = errno;
-        Discard();
-        return false;
-    }
-    temporary_.clear();
-    DirectorySync(DirectoryOf(target_));
-    return true;
-}
-
-void FileReplacement::Discard() {
-    file_.Close();
-    if (!temporary_.empty()) {
-        ::unlink(temporary_.c_str());
-        temporary_.clear();
-    }
+void ReportFile::Abandon() {
+    buffer_.clear();
+    if (owned_ && fd_ >= 0) Svc().close(fd_);
+    fd_ = -1;
+    owned_ = false;
 }

@@ -2,9 +2,8 @@
 
 #include "catalog/windows/catalog_messages.h"
 #include "catalog/windows/catalog_tables.h"
-#include "reports/text/catalog_files.h"
+#include "reports/text/output_file.h"
 #include "reports/text/page_files.h"
-#include "reports/text/report_file.h"
 #include "reports/windows/report_commands.h"
 #include "reports/windows/report_printing.h"
 #include "reports/windows/report_window.h"
@@ -17,14 +16,20 @@ namespace {
 // The report's lines into a report file.
 class FileReportWriter : public ReportWriter {
   public:
-    explicit FileReportWriter(FileReplacement& file) : file_(file) {}
+    explicit FileReportWriter(OutputFile& file) : file_(file) {}
     bool LineWrite(std::string_view line) override {
         return file_.Write(line) && file_.Write("\r\n");
     }
 
   private:
-    FileReplacement& file_;
+    OutputFile& file_;
 };
+
+// The report in place counts as written, even where its directory entry
+// could not be made durable.
+bool ReportFileCommit(OutputFile& file) {
+    return file.Commit() || file.Replaced();
+}
 
 void CreateFailureShow() {
     ErrorBeep();
@@ -60,12 +65,9 @@ bool FileNameAsk(std::string& fileName) {
 }
 
 void FileReportRun(ReportJob& job) {
-    if (CatalogFileIs(job.fileName)) {
-        CreateFailureShow();
-        return;
-    }
-    FileReplacement file;
-    if (!file.Begin(job.fileName)) {
+    // Refuses the catalogue's own files, as one that cannot be created.
+    OutputFile file(job.fileName);
+    if (!file.Open()) {
         CreateFailureShow();
         return;
     }
@@ -74,11 +76,11 @@ void FileReportRun(ReportJob& job) {
     job.outcome = ReportWrite(job.kind, {SongTable, AlbumTable}, writer, false);
     switch (job.outcome.end) {
         case ReportEnd::complete:
-            if (!file.Commit()) WriteFailureShow();
+            if (!ReportFileCommit(file)) WriteFailureShow();
             break;
         case ReportEnd::noRecord:
             // The named file is left empty, as the report is.
-            if (!file.Commit()) WriteFailureShow();
+            if (!ReportFileCommit(file)) WriteFailureShow();
             EmptyShow(job.kind);
             break;
         case ReportEnd::readFailed:

@@ -5,7 +5,7 @@
 // open until the job, the printing or the report window ends.
 //
 // A report file takes the name exactly as chosen and replaces an existing
-// file only when it is complete (reports/text/report_file.h); a name that is
+// file only when it is complete (reports/text/output_file.h); a name that is
 // one of the catalogue's own files is refused. A table that cannot be read,
 // or an output that cannot be created or written, stops the report with a
 // message: a file keeps its old contents, a screen report shows what was

@@ -2,8 +2,11 @@
 // erased.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
+#include <string_view>
 
+#include "engine/files/file_services.h"
 #include "reports/text/page_files.h"
 #include "reports/text/report_layouts.h"
 #include "tests/reports/support/catalog_fill.h"
@@ -79,6 +82,36 @@ TEST_F(PageFilesTest, APageFileThatCannotBeCreatedStopsTheReport) {
     EXPECT_TRUE(writer.CreateFailed());
     EXPECT_EQ(outcome.records, 199);
     EXPECT_EQ(LinesIn("TEMP.1"), 199);
+}
+
+// Page files are written through the file layer's service table: a full
+// disk under a page file stops the report as a write failure.
+TEST_F(PageFilesTest, AFullDiskUnderAPageFileStopsTheReport) {
+    for (const SongRecord& s : NumberedSongs(250)) SongStoreAll(songs, s);
+    FileServices services = FileServicesActive();
+    int pageFd = -1;
+    auto open = services.open;
+    services.open = [&pageFd, open](const char* path, int flags, mode_t mode) {
+        const int fd = open(path, flags, mode);
+        if (std::string_view(path).find("TEMP.") != std::string_view::npos) pageFd = fd;
+        return fd;
+    };
+    auto pwrite = services.pwrite;
+    services.pwrite = [&pageFd, pwrite](int fd, const void* bytes, std::size_t n,
+                                        off_t at) -> ssize_t {
+        if (fd != pageFd) return pwrite(fd, bytes, n, at);
+        errno = ENOSPC;
+        return -1;
+    };
+    FileServicesScope scope(services);
+    PageFileWriter writer(true);
+    ASSERT_TRUE(writer.Begin());
+    const ReportOutcome outcome = ReportWrite(ReportKind::songList, Tables(), writer, true);
+    EXPECT_EQ(outcome.end, ReportEnd::outputFailed);
+    EXPECT_FALSE(writer.CreateFailed());
+    EXPECT_EQ(writer.Error(), ENOSPC);
+    EXPECT_EQ(writer.PageCount(), 1);
+    EXPECT_FALSE(writer.Finish());
 }
 
 TEST_F(PageFilesTest, PageFilesAreNumberedOnPastNinetyNine) {

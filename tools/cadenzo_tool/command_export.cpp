@@ -7,11 +7,11 @@
 #include "engine/index/key_ops.h"
 #include "engine/status.h"
 #include "engine/tables/record_ops.h"
+#include "reports/text/output_file.h"
 #include "tools/cadenzo_tool/catalog_rows.h"
 #include "tools/cadenzo_tool/count_words.h"
 #include "tools/cadenzo_tool/csv.h"
 #include "tools/cadenzo_tool/engine_session.h"
-#include "tools/cadenzo_tool/output_file.h"
 #include "tools/cadenzo_tool/stop_request.h"
 #include "tools/cadenzo_tool/tool_commands.h"
 
@@ -26,6 +26,7 @@ int CommandExport(const ToolArgs& args) {
     if (!session.OpenForReading(def, table, std::cerr)) return exitFailure;
 
     OutputFile out(args.outputPath.empty() ? args.output : args.outputPath, args.output);
+    out.InterruptionCheckSet([] { return StopSignal() != 0; });
     if (!out.Open()) {
         std::cerr << "cadenzo-tool: " << out.Error() << "\n";
         return exitFailure;
@@ -80,9 +81,10 @@ int CommandExport(const ToolArgs& args) {
                   << "\n";
         return StopExitCode();
     }
-    std::cerr << "cadenzo-tool: " << out.Error() << "; "
-              << (out.IsStandardOutput() ? "the export stopped after " + Counted(written, noun)
-                                         : out.ShownName() + " is left as it was")
+    std::cerr << "cadenzo-tool: " << out.Error()
+              << (out.IsStandardOutput() ? "; the export stopped after " + Counted(written, noun)
+                  : out.Replaced()       ? ""
+                                         : "; " + out.ShownName() + " is left as it was")
               << "\n";
     return exitFailure;
 }

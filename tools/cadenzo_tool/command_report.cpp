@@ -5,10 +5,11 @@
 #include <iostream>
 
 #include "platform/text/cp437.h"
+#include "reports/text/output_file.h"
 #include "reports/text/report_layouts.h"
 #include "tools/cadenzo_tool/count_words.h"
 #include "tools/cadenzo_tool/engine_session.h"
-#include "tools/cadenzo_tool/output_file.h"
+#include "tools/cadenzo_tool/stop_request.h"
 #include "tools/cadenzo_tool/tool_commands.h"
 
 namespace {
@@ -37,6 +38,7 @@ int CommandReport(const ToolArgs& args) {
                             : which == "albums" ? ReportKind::albumList
                                                 : ReportKind::albumDetail;
     OutputFile out(args.outputPath.empty() ? args.output : args.outputPath, args.output);
+    out.InterruptionCheckSet([] { return StopSignal() != 0; });
 
     EngineSession session;
     if (!session.Start(std::cerr)) return exitFailure;
@@ -74,7 +76,10 @@ int CommandReport(const ToolArgs& args) {
     }
     if (!out.Commit()) {
         std::cerr << "cadenzo-tool: " << out.Error()
-                  << (out.IsDirect() ? "" : "; " + out.ShownName() + " is left as it was") << "\n";
+                  << (out.IsDirect() || out.Replaced()
+                          ? ""
+                          : "; " + out.ShownName() + " is left as it was")
+                  << "\n";
         return exitFailure;
     }
     if (!out.IsDirect())

@@ -1,23 +1,20 @@
-#include "tools/cadenzo_tool/output_file.h"
+#include "reports/text/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/files/file_services.h"
 #include "reports/text/catalog_files.h"
-#include "tools/cadenzo_tool/stop_request.h"
 
 namespace {
-
-constexpr std::size_t kBufferSize = 65536;
 
 FileServices& Svc() {
     return FileServicesActive();
@@ -46,6 +43,21 @@ bool PermissionError(int err) {
     return err == EACCES || err == EPERM || err == EROFS;
 }
 
+// Where a name that does not exist will be created: through its symbolic
+// links, one after another, to the name the last of them leads to.
+std::string LinkTargetNew(std::string path) {
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
+        if (n <= 0 || size_t(n) >= sizeof buffer) break;
+        const std::string next(buffer, size_t(n));
+        path = next.front() == '/' ? next : DirectoryOf(path) + "/" + next;
+    }
+    return path;
+}
+
 }  // namespace
 
 OutputFile::OutputFile(std::string path, std::string shownName)
@@ -55,40 +67,46 @@ OutputFile::OutputFile(std::string path, std::string shownName)
 }
 
 OutputFile::~OutputFile() {
-    if (!committed_) Discard();
+    if (!committed_) Drop();
 }
 
 bool OutputFile::Fail(const std::string& what, int err) {
     failed_ = true;
-    readerGone_ = readerGone_ || err == EPIPE;
+    errorNumber_ = err != 0 ? err : EIO;
     error_ = "cannot write " + shown_ + ": " + what + (what.empty() ? "" : " (") +
-             std::strerror(err) + (what.empty() ? "" : ")");
-    Discard();
+             std::strerror(errorNumber_) + (what.empty() ? "" : ")");
+    Drop();
     return false;
 }
 
-void OutputFile::Discard() {
-    buffer_.clear();
-    if (direct_) return;
-    if (fd_ >= 0) Svc().close(fd_);
-    fd_ = -1;
+void OutputFile::Drop() {
+    file_.Abandon();
     if (!temporary_.empty()) Svc().unlink(temporary_.c_str());
     temporary_.clear();
 }
 
+void OutputFile::Discard() {
+    Drop();
+    if (!failed_ && !committed_) {
+        failed_ = true;
+        errorNumber_ = ECANCELED;
+        error_ = shown_ + " was abandoned";
+    }
+}
+
 bool OutputFile::Open() {
     if (standardOutput_) {
-        fd_ = STDOUT_FILENO;
+        file_.Attach(STDOUT_FILENO);
         direct_ = true;
         return true;
     }
-    // The tables, settings and help file beside the tool are never replaced.
+    // The tables, settings and help file beside the program are never replaced.
     if (CatalogFileIs(path_)) {
         failed_ = true;
+        errorNumber_ = EPERM;
         error_ = shown_ + " is one of the catalogue's own files; it is not written over";
         return false;
     }
-    // Written beside the file itself when the name is a symbolic link.
     std::string target = path_;
     struct stat info {};
     bool exists = Svc().stat(path_.c_str(), &info) == 0;
@@ -96,17 +114,26 @@ bool OutputFile::Open() {
     if (exists && !S_ISREG(info.st_mode)) {
         int fd = Svc().open(path_.c_str(), O_WRONLY | O_NOCTTY, 0);
         if (fd < 0) return Fail("", errno);
-        fd_ = fd;
+        file_.Attach(fd, true);
         direct_ = true;
         return true;
     }
     if (exists) {
+        // Written beside the file itself when the name is a symbolic link.
         if (char* real = ::realpath(path_.c_str(), nullptr)) {
             target = real;
             std::free(real);
         }
         if (::access(target.c_str(), W_OK) != 0 && PermissionError(errno))
             return Fail("the file is not writable", errno);
+    } else {
+        target = LinkTargetNew(path_);
+        if (target != path_ && CatalogFileIs(target)) {
+            failed_ = true;
+            errorNumber_ = EPERM;
+            error_ = shown_ + " leads to one of the catalogue's own files; it is not written over";
+            return false;
+        }
     }
     path_ = target;
     mode_t mode = exists ? (info.st_mode & 07777) : 0666;
@@ -119,66 +146,51 @@ bool OutputFile::Open() {
         for (int i = 0; i < 6; ++i, seed = seed * 6364136223846793005ULL + 1442695040888963407ULL)
             suffix += letters[(seed >> 33) % 36];
         std::string candidate = directory + "/." + base + "." + suffix;
-        int fd = Svc().open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
-        if (fd >= 0) {
-            fd_ = fd;
+        if (file_.Create(candidate, mode, true)) {
             temporary_ = candidate;
-            if (exists) ::fchmod(fd_, mode);  // the old file's permissions, whatever the umask
+            // The old file's permissions, whatever the umask.
+            if (exists) ::fchmod(file_.Descriptor(), mode);
             return true;
         }
-        if (errno == EEXIST) continue;
-        if (PermissionError(errno)) return Fail(DirectoryShown(shown_) + " is not writable", errno);
-        return Fail("", errno);
+        const int err = file_.Error();
+        if (err == EEXIST) continue;
+        if (PermissionError(err)) return Fail(DirectoryShown(shown_) + " is not writable", err);
+        return Fail("", err);
     }
     return Fail("no free name for a temporary file", EEXIST);
 }
 
 bool OutputFile::Write(std::string_view bytes) {
     if (failed_) return false;
-    buffer_.append(bytes);
-    return buffer_.size() < kBufferSize || Flush();
-}
-
-bool OutputFile::Flush() {
-    if (failed_) return false;
-    std::size_t done = 0;
-    while (done < buffer_.size()) {
-        const char* data = buffer_.data() + done;
-        std::size_t count = std::min<std::size_t>(buffer_.size() - done, INT_MAX);
-        ssize_t n = direct_ ? ::write(fd_, data, count) : Svc().pwrite(fd_, data, count, offset_);
-        if (n < 0 && errno == EINTR && StopSignal() == 0) continue;
-        if (n < 0) return Fail("", errno);
-        if (n == 0) return Fail("", ENOSPC);
-        done += std::size_t(n);
-        offset_ += n;
-    }
-    buffer_.clear();
+    if (!file_.Write(bytes)) return Fail("", file_.Error());
     return true;
 }
 
 bool OutputFile::Commit() {
-    if (!Flush()) return false;
+    if (failed_) return false;
+    if (committed_) return true;
+    if (!file_.Flush()) return Fail("", file_.Error());
     if (direct_) {
+        // A special file is closed (standard output only flushed).
+        if (!file_.Close()) return Fail("", file_.Error());
         committed_ = true;
         return true;
     }
-    int rc = Svc().fdatasync(fd_);
-    if (rc != 0 && errno == EINVAL) rc = Svc().fsync(fd_);
-    if (rc != 0) return Fail("committing it to disk failed", errno);
-    rc = Svc().close(fd_);
-    fd_ = -1;
-    if (rc != 0) return Fail("closing it failed", errno);
+    if (!file_.Sync()) return Fail("committing it to disk failed", file_.Error());
+    if (!file_.Close()) return Fail("closing it failed", file_.Error());
     if (Svc().rename(temporary_.c_str(), path_.c_str()) != 0)
         return Fail("putting it in place failed", errno);
     temporary_.clear();
+    replaced_ = true;
     committed_ = true;
     // The rename itself is made durable; a file system that cannot sync a
     // directory (EINVAL) is taken as it is.
     int dir = Svc().open(DirectoryOf(path_).c_str(), O_RDONLY | O_DIRECTORY, 0);
-    if (dir < 0) return Fail("syncing its directory failed", errno);
-    rc = Svc().fsync(dir);
+    if (dir < 0) return Fail("it is in place, but syncing its directory failed", errno);
+    int rc = Svc().fsync(dir);
     int err = errno;
     Svc().close(dir);
-    if (rc != 0 && err != EINVAL) return Fail("syncing its directory failed", err);
+    if (rc != 0 && err != EINVAL)
+        return Fail("it is in place, but syncing its directory failed", err);
     return true;
 }
