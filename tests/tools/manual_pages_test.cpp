@@ -180,6 +180,22 @@ TEST(ManualPages, TheProgramsPageNamesEveryOptionVariableAndFile) {
         EXPECT_NE(Section(page, heading), "") << heading;
 }
 
+// Both pages carry the version both programs report.
+TEST(ManualPages, NameTheVersionTheProgramsReport) {
+    const std::string program = Output({Binary("cadenzo"), "--version"});
+    ASSERT_EQ(program.rfind("cadenzo ", 0), 0u) << program;
+    const std::string version = program.substr(8, program.find('\n') - 8);
+    EXPECT_EQ(Output({Binary("cadenzo-tool"), "--version"}), "cadenzo-tool " + version + "\n");
+    for (const char* name : {"man/cadenzo.1", "man/cadenzo-tool.1"}) {
+        std::smatch title;
+        const std::string page = SourceFile(name);
+        ASSERT_TRUE(
+            std::regex_search(page, title, std::regex(R"re(\.TH [^\n]*"Cadenzo ([^"]+)")re")))
+            << name;
+        EXPECT_EQ(title[1].str(), version) << name;
+    }
+}
+
 TEST(ManualPages, FormatWithoutWarnings) {
     for (const char* name : {"man/cadenzo.1", "man/cadenzo-tool.1"}) {
         const char* dir = std::getenv("CADENZO_SOURCE_DIR");
