@@ -154,6 +154,9 @@ TEST(ManualPages, TheToolsPageNamesEveryCommandAndOption) {
     }
     EXPECT_TRUE(options.count("--dry-run") && options.count("--bulk") && options.count("-o"));
     for (const std::string& option : options) EXPECT_TRUE(Names(page, option)) << option;
+    // And the page promises no option that the tool does not have.
+    for (const std::string& option : Options(page))
+        EXPECT_TRUE(options.count(option)) << option << " is in the page, not in any --help";
     for (const std::string& file : files) EXPECT_TRUE(Names(page, file)) << file;
     std::string environment = Section(page, "ENVIRONMENT");
     for (const std::string& variable : Variables(help))

@@ -42,6 +42,50 @@ TEST_F(Conventions, DashIsStandardInputAndOutput) {
     EXPECT_EQ(r.out, Run({"export", "songs"}).out);
 }
 
+// "--" ends the options, so that a file whose name begins with a dash can be
+// named; an unknown option before it is still refused.
+TEST_F(Conventions, DoubleDashEndsTheOptions) {
+    ASSERT_EQ(Run({"create"}).exitCode, 0);
+    Write("-songs.csv", "name,artist,album\nA,B,C\n");
+    ToolLaunch here;
+    here.directory = dir_;
+    auto run = [&](std::vector<std::string> args) {
+        return ToolWait(ToolStartWith(args, dir_ + "/run", here), dir_ + "/run");
+    };
+    ToolResult r = run({"--dir", "tables", "import", "songs", "-songs.csv"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("unknown option -songs.csv"), std::string::npos) << r.err;
+    r = run({"--dir", "tables", "import", "--", "songs", "-songs.csv"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Stored 1 song, refused 0 rows.\n");
+    // After it an option is an operand too many.
+    r = run({"--dir", "tables", "export", "--", "songs", "--bulk"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("export takes 1 operand(s)"), std::string::npos) << r.err;
+}
+
+// create makes the catalogue directory it is given, with its parents, as the
+// program does; the other commands do not.
+TEST_F(Conventions, CreateMakesAMissingCatalogueDirectory) {
+    ToolLaunch here;
+    here.directory = dir_;
+    auto run = [&](std::vector<std::string> args) {
+        return ToolWait(ToolStartWith(args, dir_ + "/run", here), dir_ + "/run");
+    };
+    ToolResult r = run({"--dir", "new/catalogue", "info"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("cannot change into new/catalogue"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(In("new")));
+    r = run({"--dir", "new/catalogue", "create"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(In("new/catalogue/SONG.DAT")));
+    EXPECT_EQ(run({"--dir", "new/catalogue", "check"}).exitCode, 0);
+    Write("file", "not a directory");
+    r = run({"--dir", "file/catalogue", "create"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.rfind("cadenzo-tool: cannot create file/catalogue: ", 0), 0u) << r.err;
+}
+
 // Started in the scratch directory with relative names, the tool names the
 // files as they were typed, though it works from inside the catalogue.
 TEST_F(Conventions, MessagesNamePathsAsGiven) {

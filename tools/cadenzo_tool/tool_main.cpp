@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <map>
 
@@ -16,12 +17,18 @@ const char* const toolHelp =
     "\n"
     "Maintenance of the Cadenzo song and album tables in the current directory\n"
     "(or in DIR). Text is read and written as UTF-8. FILE may be '-' for standard\n"
-    "input (import) or standard output (export -o).\n"
+    "input (import) or standard output (export -o, report -o).\n"
+    "\n"
+    "Options:\n"
+    "  -C DIR, --dir DIR, --dir=DIR  work on the tables in DIR (create makes it when\n"
+    "                                missing); files named stay relative to here\n"
+    "  -h, --help                    describe the tool, or with COMMAND that command\n"
+    "  --version                     show the version\n"
+    "  --                            end the options (for names beginning with '-')\n"
     "\n"
     "Commands:\n"
     "  create [--force]              create empty song and album tables\n"
-    "  info                          record and index counts, tree heights, free space, file "
-    "sizes\n"
+    "  info                          counts, tree heights, free space, file sizes\n"
     "  check                         check indexes and data against each other\n"
     "  import songs|albums FILE [--bulk]\n"
     "                                store the rows of a CSV file (--bulk for large files)\n"
@@ -51,7 +58,8 @@ const std::map<std::string, std::string> commandHelp = {
     {"create",
      "Usage: cadenzo-tool create [--force]\n"
      "Creates empty song and album tables (SONG.DAT, SONG.IX, ALBUM.DAT, ALBUM.IX) as the\n"
-     "program does. Existing tables are replaced only with --force, and never while\n"
+     "program does, in the catalogue directory (--dir DIR is made, with its parents,\n"
+     "when it is missing). Existing tables are replaced only with --force, and never while\n"
      "another program has them open. A save file (SONG.SAV, ALBUM.SAV) left by a rebuild\n"
      "that stopped early also counts as a table: 'rebuild' recovers its records.\n"
      "Exit status: 0 created, 1 tables exist or a failure.\n"},
@@ -98,6 +106,7 @@ const std::map<std::string, std::string> commandHelp = {
      "output or to FILE ('-' is standard output). FILE is written beside itself under a\n"
      "temporary name and put in place only when complete: after a failure or a stop the\n"
      "old FILE is left as it was. The tables are only read.\n"
+     "  -o FILE, --output FILE  write to FILE ('-': standard output)\n"
      "Exit status: 0 written, 1 a failure (a full disk, a closed pipe), 128+N stopped by\n"
      "signal N.\n"},
     {"rebuild",
@@ -115,7 +124,11 @@ const std::map<std::string, std::string> commandHelp = {
      "album with its details, songs and comments). Every record is listed, in name order;\n"
      "lines end with CR LF. Text is UTF-8, or with --cp437 the stored bytes (code page\n"
      "437). FILE is replaced only once the report is complete; the catalogue's own files\n"
-     "are refused.\n"},
+     "are refused.\n"
+     "  -o FILE, --output FILE  write to FILE ('-': standard output)\n"
+     "  --cp437                 write the stored bytes instead of UTF-8\n"
+     "Exit status: 0 written, 1 a table that cannot be read or a file that cannot be\n"
+     "written.\n"},
     {"scan",
      "Usage: cadenzo-tool scan DIR... [--dry-run] [--bulk] [--verbose]\n"
      "Fills the catalogue from the tags of the audio files below the folders DIR (a\n"
@@ -132,15 +145,18 @@ const std::map<std::string, std::string> commandHelp = {
      "set (code page 437): a file with a value it cannot hold, or with a tab or line\n"
      "break in one, is skipped; values longer than their fields (50 characters, the\n"
      "category 15) are cut. The audio files are only read.\n"
-     "  --dry-run   store nothing; list the songs and albums that would be stored\n"
+     "  --dry-run   store nothing (the tables are only read); list the songs and\n"
+     "              albums that would be stored\n"
      "  --bulk      store without the journal and write the tables once at the end,\n"
      "              many times faster (a crash or SIGKILL meanwhile leaves the tables\n"
      "              needing 'rebuild')\n"
-     "  --verbose   list on standard error every duplicate, skipped, cut and unreadable\n"
+     "  -v, --verbose\n"
+     "              list on standard error every duplicate, skipped, cut and unreadable\n"
      "              file, every file passed over and every link not followed, and on\n"
      "              standard output every song and album stored\n"
-     "On a terminal a progress bar shows the files read; at the end a summary gives\n"
-     "the counts. Ctrl+C, SIGTERM, SIGHUP or a closed output stop the scan between two\n"
+     "On a terminal a progress bar shows the files read, the files per second and the\n"
+     "time left; at the end a summary gives the counts. Ctrl+C, SIGTERM, SIGHUP or a closed output "
+     "stop the scan between two\n"
      "files, the tables closed complete with what was stored.\n"
      "Exit status: 0 every audio file stored or a duplicate, 1 a file skipped or\n"
      "unreadable, or a failure, 128+N stopped by signal N.\n"},
@@ -156,10 +172,17 @@ int Usage(const std::string& message) {
 int ToolMain(int argc, char** argv) {
     std::string dir, command;
     ToolArgs args;
-    bool help = false;
+    bool help = false, optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
+        if (optionsEnded || a == "-" || a.empty() || a[0] != '-') {
+            if (command.empty())
+                command = a;
+            else
+                args.operands.push_back(a);
+        } else if (a == "--") {
+            optionsEnded = true;
+        } else if (a == "--help" || a == "-h") {
             help = true;
         } else if (a == "--version") {
             std::cout << "cadenzo-tool " CADENZO_VERSION "\n";
@@ -182,12 +205,8 @@ int ToolMain(int argc, char** argv) {
         } else if (a == "-o" || a == "--output") {
             if (i + 1 >= argc) return Usage(a + " needs a file name");
             args.output = argv[++i];
-        } else if (a.size() > 1 && a[0] == '-') {
-            return Usage("unknown option " + a);
-        } else if (command.empty()) {
-            command = a;
         } else {
-            args.operands.push_back(a);
+            return Usage("unknown option " + a);
         }
     }
     if (command.empty()) {
@@ -239,6 +258,16 @@ int ToolMain(int argc, char** argv) {
         for (const std::string& path : args.operands) args.scanPaths.push_back(absolute(path));
     args.outputPath = absolute(args.output);
     CatalogDirectoryNameSet(dir);
+    // The new catalogue of create may be in a directory that is not there
+    // yet, as the program makes its own.
+    if (command == "create" && !dir.empty()) {
+        std::error_code made;
+        std::filesystem::create_directories(dir, made);
+        if (made) {
+            std::cerr << "cadenzo-tool: cannot create " << dir << ": " << made.message() << "\n";
+            return exitFailure;
+        }
+    }
     if (!dir.empty() && chdir(dir.c_str()) != 0) {
         std::cerr << "cadenzo-tool: cannot change into " << dir << ": " << std::strerror(errno)
                   << "\n";
