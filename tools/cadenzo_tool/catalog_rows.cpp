@@ -152,11 +152,7 @@ bool HeaderRead(const std::vector<std::string>& header, const std::vector<std::s
 
 bool RowInOrder(const std::vector<std::string>& row, const ColumnOrder& order,
                 std::vector<std::string>& ordered, std::string& reason) {
-    if (row.size() != order.fieldCount) {
-        reason = std::to_string(row.size()) + (row.size() == 1 ? " field, " : " fields, ") +
-                 std::to_string(order.fieldCount) + " expected";
-        return false;
-    }
+    if (!CountRight(row, order.fieldCount, reason)) return false;
     ordered.assign(order.fieldOf.size(), std::string());
     for (size_t c = 0; c < order.fieldOf.size(); ++c)
         if (order.fieldOf[c] >= 0) ordered[c] = row[size_t(order.fieldOf[c])];
