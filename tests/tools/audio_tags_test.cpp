@@ -29,6 +29,7 @@ class AudioTagsTest : public ::testing::TestWithParam<AudioFormat> {
 TEST_P(AudioTagsTest, ReadsWhatWasWritten) {
     AudioFormat format = GetParam();
     bool id3v1 = format == AudioFormat::mp3Id3v1;  // Latin-1, no album artist
+    bool info = format == AudioFormat::wavInfo;    // no album artist
     SampleTags written{id3v1 ? "Caf\xC3\xA9" : "Caf\xC3\xA9 \xE2\x99\xAA",
                        "The Artist",
                        "Various Artists",
@@ -41,7 +42,7 @@ TEST_P(AudioTagsTest, ReadsWhatWasWritten) {
     ASSERT_TRUE(tags.readable) << tags.problem;
     EXPECT_EQ(tags.title, written.title);
     EXPECT_EQ(tags.artist, "The Artist");
-    EXPECT_EQ(tags.albumArtist, id3v1 ? "" : "Various Artists");
+    EXPECT_EQ(tags.albumArtist, id3v1 || info ? "" : "Various Artists");
     EXPECT_EQ(tags.album, "An Album");
     EXPECT_EQ(tags.genre, "Rock");
     EXPECT_EQ(tags.year, 1993u);

@@ -8,6 +8,7 @@
 #include <taglib/tdebuglistener.h>
 #include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
+#include <taglib/wavfile.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -86,12 +87,22 @@ AudioTags AudioTagsRead(const std::string& path, bool noFollow) {
             return Unreadable("not a readable audio file");
         AudioTags tags;
         tags.readable = true;
+        // A WAV file's tag is its ID3v2 chunk; most programs tag WAV files
+        // in the RIFF INFO list instead, which fills what the chunk lacks.
         const TagLib::Tag* tag = ref.tag();
-        tags.title = Utf8(tag->title());
-        tags.artist = Utf8(tag->artist());
-        tags.album = Utf8(tag->album());
-        tags.genre = Utf8(tag->genre());
-        tags.year = tag->year();
+        const TagLib::Tag* info = nullptr;
+        if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(ref.file()))
+            if (wav->hasInfoTag()) info = wav->InfoTag();
+        auto text = [&](TagLib::String (TagLib::Tag::*field)() const) {
+            TagLib::String value = (tag->*field)();
+            if (value.isEmpty() && info != nullptr) value = (info->*field)();
+            return Utf8(value);
+        };
+        tags.title = text(&TagLib::Tag::title);
+        tags.artist = text(&TagLib::Tag::artist);
+        tags.album = text(&TagLib::Tag::album);
+        tags.genre = text(&TagLib::Tag::genre);
+        tags.year = tag->year() != 0 || info == nullptr ? tag->year() : info->year();
         TagLib::PropertyMap properties = ref.file()->properties();
         auto albumArtist = properties.find("ALBUMARTIST");
         if (albumArtist != properties.end() && !albumArtist->second.isEmpty())

@@ -1,8 +1,8 @@
 // The tags of one audio file, read with TagLib: MP3 (ID3v2, else ID3v1),
-// FLAC, Ogg Vorbis and Opus, MP4/M4A, WMA, WAV and AIFF. The file is opened
-// for reading only (its tags are never written), without following a link
-// when it was found in a folder, and its format is taken from its name and,
-// failing that, from its content.
+// FLAC, Ogg Vorbis and Opus, MP4/M4A, WMA, WAV (ID3v2, else RIFF INFO) and
+// AIFF. The file is opened for reading only (its tags are never written),
+// without following a link when it was found in a folder, and its format is
+// taken from its name and, failing that, from its content.
 #pragma once
 
 #include <string>

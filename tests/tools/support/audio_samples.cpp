@@ -8,6 +8,7 @@
 #include <taglib/tag.h>
 #include <taglib/tbytevectorlist.h>
 #include <taglib/tpropertymap.h>
+#include <taglib/wavfile.h>
 
 #include <fstream>
 
@@ -219,6 +220,7 @@ ByteVector Data(AudioFormat format) {
         case AudioFormat::wma:
             return Asf();
         case AudioFormat::wav:
+        case AudioFormat::wavInfo:
             return Wav();
         case AudioFormat::aiff:
             return Aiff();
@@ -248,6 +250,7 @@ std::string AudioFormatExtension(AudioFormat format) {
         case AudioFormat::wma:
             return ".wma";
         case AudioFormat::wav:
+        case AudioFormat::wavInfo:
             return ".wav";
         case AudioFormat::aiff:
             return ".aiff";
@@ -273,6 +276,8 @@ std::string AudioFormatName(AudioFormat format) {
             return "Wma";
         case AudioFormat::wav:
             return "Wav";
+        case AudioFormat::wavInfo:
+            return "WavInfo";
         case AudioFormat::aiff:
             return "Aiff";
     }
@@ -308,6 +313,12 @@ bool AudioSampleWrite(const std::string& path, AudioFormat format, const SampleT
     set("ALBUM", tags->album);
     set("GENRE", tags->genre);
     if (tags->year != 0) set("DATE", std::to_string(tags->year));
+    if (format == AudioFormat::wavInfo) {
+        TagLib::RIFF::WAV::File file(path.c_str(), false);
+        if (!file.isValid()) return false;
+        file.InfoTag()->setProperties(properties);
+        return file.save(TagLib::RIFF::WAV::File::Info, TagLib::File::StripOthers);
+    }
     if (format == AudioFormat::mp3Id3v2) {
         TagLib::MPEG::File file(path.c_str(), false);
         if (!file.isValid()) return false;

@@ -7,12 +7,14 @@
 
 #include <string>
 
-enum class AudioFormat { mp3Id3v2, mp3Id3v1, flac, oggVorbis, opus, m4a, wma, wav, aiff };
+// wav: tags in an ID3v2 chunk; wavInfo: in the RIFF INFO list alone, as most
+// programs that write WAV files tag them.
+enum class AudioFormat { mp3Id3v2, mp3Id3v1, flac, oggVorbis, opus, m4a, wma, wav, wavInfo, aiff };
 
 inline constexpr AudioFormat allAudioFormats[] = {
-    AudioFormat::mp3Id3v2,  AudioFormat::mp3Id3v1, AudioFormat::flac,
-    AudioFormat::oggVorbis, AudioFormat::opus,     AudioFormat::m4a,
-    AudioFormat::wma,       AudioFormat::wav,      AudioFormat::aiff};
+    AudioFormat::mp3Id3v2, AudioFormat::mp3Id3v1, AudioFormat::flac, AudioFormat::oggVorbis,
+    AudioFormat::opus,     AudioFormat::m4a,      AudioFormat::wma,  AudioFormat::wav,
+    AudioFormat::wavInfo,  AudioFormat::aiff};
 
 // Tag values in UTF-8; an empty value is not written.
 struct SampleTags {
