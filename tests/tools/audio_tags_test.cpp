@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <taglib/fileref.h>
+#include <taglib/tpropertymap.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -79,6 +81,26 @@ TEST_F(AudioTagsProblems, WhatIsNoAudioFileIsUnreadable) {
     AudioTags tags = AudioTagsRead(dir_ + "/really.m4a", true);
     ASSERT_TRUE(tags.readable) << tags.problem;
     EXPECT_EQ(tags.title, "Title");
+}
+
+// Vorbis comments name the album artist either way.
+TEST_F(AudioTagsProblems, TheAlbumArtistWithASpaceInItsName) {
+    for (AudioFormat format : {AudioFormat::flac, AudioFormat::oggVorbis}) {
+        std::string path = dir_ + "/spaced" + AudioFormatExtension(format);
+        ASSERT_TRUE(AudioSampleWrite(path, format, nullptr));
+        {
+            TagLib::FileRef ref(path.c_str(), false);
+            TagLib::PropertyMap properties;
+            properties.insert("TITLE", TagLib::StringList("Title"));
+            properties.insert("ALBUM ARTIST", TagLib::StringList("Various Artists"));
+            ref.file()->setProperties(properties);
+            ASSERT_TRUE(ref.save());
+        }
+        AudioTags tags = AudioTagsRead(path, true);
+        ASSERT_TRUE(tags.readable) << tags.problem;
+        EXPECT_EQ(tags.title, "Title");
+        EXPECT_EQ(tags.albumArtist, "Various Artists") << AudioFormatName(format);
+    }
 }
 
 TEST_F(AudioTagsProblems, LinksFoldersAndMissingFiles) {

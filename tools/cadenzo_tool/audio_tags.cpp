@@ -103,10 +103,15 @@ AudioTags AudioTagsRead(const std::string& path, bool noFollow) {
         tags.album = text(&TagLib::Tag::album);
         tags.genre = text(&TagLib::Tag::genre);
         tags.year = tag->year() != 0 || info == nullptr ? tag->year() : info->year();
+        // The album artist has no field of its own; some programs write its
+        // Vorbis comment with a space in the name.
         TagLib::PropertyMap properties = ref.file()->properties();
-        auto albumArtist = properties.find("ALBUMARTIST");
-        if (albumArtist != properties.end() && !albumArtist->second.isEmpty())
+        for (const char* name : {"ALBUMARTIST", "ALBUM ARTIST"}) {
+            auto albumArtist = properties.find(name);
+            if (albumArtist == properties.end() || albumArtist->second.isEmpty()) continue;
             tags.albumArtist = Utf8(albumArtist->second.front());
+            if (!tags.albumArtist.empty()) break;
+        }
         return tags;
     } catch (const std::bad_alloc&) {
         return Unreadable("not enough memory to read its tags");
