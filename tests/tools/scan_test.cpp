@@ -361,6 +361,24 @@ TEST_F(Scan, AFolderThatCannotBeReadIsUnreadable) {
     EXPECT_NE(r.out.find("Unreadable:                   1\n"), std::string::npos) << r.out;
 }
 
+// On a terminal the scan draws its bar of files, and wipes it before each
+// line it writes there, so that no line is glued to a bar.
+TEST_F(Scan, ProgressBarOnATerminal) {
+    for (int i = 0; i < 12; ++i) {
+        SampleTags t{"Song " + std::to_string(i), "Artist", "", "Album", "", 0};
+        Audio("few/" + std::to_string(10 + i) + ".flac", AudioFormat::flac, &t);
+    }
+    Audio("few/99 untagged.flac", AudioFormat::flac, nullptr);
+    ToolResult shown = ToolRunOnTerminal({"--dir", tables_, "scan", "--verbose", "few"}, dir_);
+    EXPECT_EQ(shown.exitCode, 1) << shown.err;
+    EXPECT_NE(shown.err.find("\r[" + std::string(40, '#') + "] 100%"), std::string::npos)
+        << shown.err;
+    EXPECT_NE(shown.err.find("%"), shown.err.rfind("%")) << "the bar moves: " << shown.err;
+    EXPECT_NE(shown.err.find("\rfew/99 untagged.flac: skipped: no title in its tags\r\n"),
+              std::string::npos)
+        << shown.err;
+}
+
 TEST_F(Scan, HelpNamesTheScan) {
     ToolResult r = Run({"--help"});
     EXPECT_NE(r.out.find("  scan DIR... [--dry-run] [--bulk] [--verbose]\n"), std::string::npos);

@@ -449,37 +449,11 @@ TEST_F(Tool, ProgressBarOnATerminalOnly) {
     for (int i = 0; i < 50; ++i) csv += "Song " + std::to_string(i) + ",A,B\n";
     Write("few.csv", csv);
 
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave, 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, slave, 2);
-    posix_spawn_file_actions_addclose(&actions, master);
-    std::vector<std::string> all = {ToolPath(), "--dir", tables_, "import", "songs", In("few.csv")};
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(slave);
-    // Read until the tool has gone and the terminal reports its end.
-    std::string shown;
-    char buffer[4096];
-    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, size_t(n));
-    close(master);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << shown;
-    EXPECT_NE(shown.find("\r[" + std::string(40, '#') + "] 100%"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("%"), shown.rfind("%")) << "the bar moves: " << shown;
+    ToolResult shown = ToolRunOnTerminal({"--dir", tables_, "import", "songs", In("few.csv")});
+    EXPECT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_NE(shown.err.find("\r[" + std::string(40, '#') + "] 100%"), std::string::npos)
+        << shown.err;
+    EXPECT_NE(shown.err.find("%"), shown.err.rfind("%")) << "the bar moves: " << shown.err;
 
     // The same import to a file shows no bar.
     ASSERT_EQ(Run({"create", "--force"}).exitCode, 0);

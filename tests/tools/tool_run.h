@@ -128,3 +128,33 @@ inline ToolResult ToolWait(pid_t pid, const std::string& scratch,
 inline ToolResult ToolRun(const std::vector<std::string>& args, const std::string& scratch) {
     return ToolWait(ToolStart(args, scratch), scratch);
 }
+
+// Runs the tool from `directory` with standard error on a terminal (a
+// pseudo-terminal the test reads) and standard output on /dev/null; `err`
+// of the result holds what the terminal showed, line ends as it shows them
+// (CR LF).
+inline ToolResult ToolRunOnTerminal(const std::vector<std::string>& args,
+                                    const std::string& directory = "") {
+    ToolResult r;
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return r;
+    int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) return r;
+    ToolLaunch launch;
+    launch.output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    launch.error = slave;
+    launch.directory = directory;
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    pid_t pid = ToolStartWith(args, "/dev/null", launch);
+    ::close(slave);
+    ::close(launch.output);
+    // Read until the tool has gone and the terminal reports its end.
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+        r.err.append(buffer, size_t(n));
+    ::close(master);
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid)
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+}
