@@ -131,39 +131,42 @@ TEST_F(Interruption, AClosedPipeEndsAnExport) {
         << r.err;
 }
 
-// A signal in the middle of `export -o FILE`: the export stops between two
-// rows, FILE keeps its old content and the temporary file beside it is gone.
-// The signal is sent once the temporary file exists, while the rows are
-// being written.
-TEST_F(Interruption, ASignalStopsAnExportToAFileAndTheOldFileStays) {
+// A signal in the middle of `export -o FILE` or `report -o FILE`: the
+// command stops, FILE keeps its old content and the temporary file beside
+// it is gone. The signal is sent once the temporary file exists, while the
+// rows are being written.
+TEST_F(Interruption, ASignalStopsAWriteToAFileAndTheOldFileStays) {
     ASSERT_EQ(Run({"create"}).exitCode, 0);
     Write("many.csv", ManySongs(6000));
     ASSERT_EQ(Run({"import", "songs", In("many.csv"), "--bulk"}).exitCode, 0);
     fs::create_directory(In("out"));
-    Write("out/songs.csv", "old\n");
     auto temporaries = [&] {
         int n = 0;
         for (const auto& entry : fs::directory_iterator(In("out")))
-            n += entry.path().filename().string().rfind(".songs.csv.", 0) == 0;
+            n += entry.path().filename().string().rfind(".songs.txt.", 0) == 0;
         return n;
     };
-    pid_t pid = ToolStart({"--dir", tables_, "export", "songs", "-o", In("out/songs.csv")},
-                          dir_ + "/export");
-    ASSERT_GT(pid, 0);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (temporaries() == 0 && waitpid(pid, nullptr, WNOHANG) == 0 &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    kill(pid, SIGINT);
-    ToolResult r = ToolWait(pid, dir_ + "/export");
-    ASSERT_EQ(r.exitCode, 130) << "the export ended before it was stopped: " << r.out << r.err;
-    EXPECT_NE(r.err.find("stopped by SIGINT after "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(" songs; " + In("out/songs.csv") + " is left as it was\n"),
-              std::string::npos)
-        << r.err;
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(FileText(In("out/songs.csv")), "old\n");
-    EXPECT_EQ(temporaries(), 0);
+    for (const char* command : {"export", "report"}) {
+        SCOPED_TRACE(command);
+        Write("out/songs.txt", "old\n");
+        pid_t pid = ToolStart({"--dir", tables_, command, "songs", "-o", In("out/songs.txt")},
+                              dir_ + "/write");
+        ASSERT_GT(pid, 0);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (temporaries() == 0 && waitpid(pid, nullptr, WNOHANG) == 0 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        kill(pid, SIGINT);
+        ToolResult r = ToolWait(pid, dir_ + "/write");
+        ASSERT_EQ(r.exitCode, 130) << "it ended before it was stopped: " << r.out << r.err;
+        EXPECT_EQ(r.err.rfind("cadenzo-tool: stopped by SIGINT", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("; " + In("out/songs.txt") + " is left as it was\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(FileText(In("out/songs.txt")), "old\n");
+        EXPECT_EQ(temporaries(), 0);
+    }
 }
 
 // `import --bulk ... 2>&1 | head -1`: the messages of refused rows meet a

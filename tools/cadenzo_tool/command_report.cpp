@@ -18,6 +18,7 @@ class ToolReportWriter : public ReportWriter {
   public:
     ToolReportWriter(OutputFile& out, bool cp437) : out_(out), cp437_(cp437) {}
     bool LineWrite(std::string_view line) override {
+        if (StopSignal() != 0) return false;  // a stop request ends the report here
         // The detail's block end is a line holding one line feed; every other
         // control byte is a character of a field and shows as its symbol.
         const std::string text =
@@ -42,6 +43,7 @@ int CommandReport(const ToolArgs& args) {
 
     EngineSession session;
     if (!session.Start(std::cerr)) return exitFailure;
+    StopRequestInstall();
     if (kind != ReportKind::albumList &&
         !session.OpenForReading(songTableDefinition, session.songs, std::cerr))
         return exitFailure;
@@ -56,6 +58,12 @@ int CommandReport(const ToolArgs& args) {
     ToolReportWriter writer(out, args.cp437);
     const ReportOutcome outcome = ReportWrite(kind, {session.songs, session.albums}, writer, false);
     const char* noun = kind == ReportKind::songList ? "song" : "album";
+    if (const int stop = StopSignal(); stop != 0) {
+        out.Discard();
+        std::cerr << "cadenzo-tool: stopped by " << SignalName(stop)
+                  << (out.IsDirect() ? "" : "; " + out.ShownName() + " is left as it was") << "\n";
+        return StopExitCode();
+    }
     switch (outcome.end) {
         case ReportEnd::readFailed:
             std::cerr << "cadenzo-tool: reading the "
