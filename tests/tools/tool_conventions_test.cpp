@@ -21,7 +21,7 @@ TEST_F(Conventions, VersionAndHelp) {
         EXPECT_NE(r.out.find(part), std::string::npos) << part;
     r = ToolRun({"import", "--help"}, dir_ + "/run");
     EXPECT_NE(r.out.find("for large files use --bulk"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("progress bar shows the rows\nper second and the time left"),
+    EXPECT_NE(r.out.find("progress bar shows the rows per second and the time left"),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("Exit status: 0 every row stored"), std::string::npos);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "catalog/records/catalog_records.h"
@@ -301,15 +302,25 @@ TEST_F(Tool, ASaveFileLeftByAStoppedRebuildIsPointedOut) {
     EXPECT_EQ(r.out, "name,artist,album\r\nA,B,C\r\n");
 }
 
+// Every help text fits an 80-column terminal without a line wrapping.
 TEST_F(Tool, HelpForEveryCommand) {
+    auto fits = [](const std::string& text) {
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            if (line.size() >= 80) return line;
+        return std::string();
+    };
     ToolResult r = Run({"--help"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.out.find("Usage: cadenzo-tool [--dir DIR] COMMAND"), std::string::npos);
-    for (const char* command : {"create", "info", "check", "import", "export", "rebuild"}) {
+    EXPECT_EQ(fits(r.out), "");
+    for (const char* command :
+         {"create", "info", "check", "import", "export", "rebuild", "report", "scan"}) {
         r = Run({command, "--help"});
         EXPECT_EQ(r.exitCode, 0) << command;
         EXPECT_NE(r.out.find(std::string("Usage: cadenzo-tool ") + command), std::string::npos)
             << r.out;
+        EXPECT_EQ(fits(r.out), "") << command;
     }
 }
 
