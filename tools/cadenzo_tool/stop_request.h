@@ -1,4 +1,4 @@
-// Stopping a long command (import, export, rebuild) between two rows.
+// Stopping a long command (import, export, report, rebuild, scan) between two rows.
 //
 // SIGINT, SIGTERM and SIGHUP are caught and only recorded; the command asks
 // between two rows whether to stop, closes its tables cleanly and says how far
