@@ -149,9 +149,9 @@ class TableChange {
     // The outcome of a failed change: a duplicate when an index refused an
     // entry because its key is taken.
     CatalogChange Failed() const {
-        return Refused(code_ == DbCode::duplicateKey ? ChangeOutcome::duplicate
-                                                     : ChangeOutcome::failed,
-                       code_);
+        return Refused(
+            code_ == DbCode::duplicateKey ? ChangeOutcome::duplicate : ChangeOutcome::failed,
+            code_);
     }
     // The key whose entry to remove was missing when that made the change
     // fail; 0 for any other failure.
@@ -242,9 +242,8 @@ CatalogChange Store(DbTable* table, Record record, RecordNumber& number) {
 // Returns the new number; 0 when the change failed, or when the slot is not
 // `wanted` (if given), in which case nothing more is asked of the change.
 template <class Record>
-RecordNumber Move(TableChange& change, RecordNumber from, const Record& before,
-                  const Record& after, int keyCount, const std::vector<bool>& missing,
-                  RecordNumber wanted = 0) {
+RecordNumber Move(TableChange& change, RecordNumber from, const Record& before, const Record& after,
+                  int keyCount, const std::vector<bool>& missing, RecordNumber wanted = 0) {
     const RecordNumber to = change.RecordAdded(after.Encode());
     if (to == 0 || (wanted != 0 && to != wanted)) return 0;
     for (int k = 1; k <= keyCount; ++k) {
