@@ -255,10 +255,10 @@ RecordNumber Move(TableChange& change, RecordNumber from, const Record& before, 
     return to;
 }
 
-// Runs `change` (its operations on a TableChange, then its commit) until it
-// is done, once more for every key found to lack the entry it removes: an
-// entry already missing is as good as removed. Returns the outcome of the
-// last attempt.
+// Makes the change `operations` asks of a TableChange and commits it; when
+// it fails because a key lacks the entry it removes, makes it again without
+// that entry: an entry already missing is as good as removed. True when
+// done; otherwise `failure` holds the outcome of the last attempt.
 template <class Operations>
 bool ChangeWithMissingEntries(DbTable* table, int keyCount, CatalogChange& failure,
                               const Operations& operations) {
@@ -312,17 +312,14 @@ CatalogChange Replace(DbTable* table, RecordNumber number, const Record& kept, R
     stored = updated;
 
     // Back into the old slot, now the head of the free chain. Should
-    // RecordAdd give another one, the record stays where it is.
+    // RecordAdd give another one, or the change fail, the record stays
+    // complete in the interim slot.
     TableChange change(table);
     const std::vector<bool> none(std::size_t(keyCount) + 1);
     if (Move(change, interim, updated, updated, keyCount, none, number) != 0 && change.Commit())
         return Done(number);
     change.Cancel();
-    // Where the unique index 1 finds it: the interim slot, unless the commit
-    // reported a failure after it took effect.
-    RecordNumber found = interim;
-    if (!table->descriptors[1].duplicatesAllowed) KeyFind(table, 1, found, Key(updated, 1));
-    return Done(DbStatus.ok ? found : interim);
+    return Done(interim);
 }
 
 template <class Record>
