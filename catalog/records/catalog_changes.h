@@ -23,8 +23,10 @@
 // the head of the free chain. The record keeps its number and with it its
 // place among equal keys (the track order of an album). Only when the second
 // unit fails, or a crash cuts it off, does the complete edit stay under the
-// interim number; the outcome names the number the record ends with. An edit
-// that changes no key rewrites the record in place (one write, one commit).
+// interim number; the outcome names the number the record ends with. With
+// no free slot the interim one is new, and it stays behind, free, at the end
+// of the data file. An edit that changes no key rewrites the record in place
+// (one write, one commit).
 //
 // On a table without journal (the tool's bulk import) there is no unit: the
 // operations are made one by one, and a failure takes back those already
