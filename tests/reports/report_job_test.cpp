@@ -343,10 +343,12 @@ TEST_F(ReportJobTest, APrintedSongListGoesToTheRedirectedDevice) {
 
 // Each report printed through the redirected device, with the dot-matrix
 // codes and with a landscape code: the whole stream, byte for byte. The bold
-// code is set to something recognisable and is never sent.
+// code is set to something recognisable and is never sent; text goes out as
+// the stored bytes.
 TEST_F(ReportJobTest, EveryKindIsPrintedWholeWithAndWithoutALandscapeCode) {
     setenv("CADENZO_LPT1", Printer().c_str(), 1);
-    CatalogCreate({Song("Blue Moon", "Owls", "Blue Road")},
+    const std::string song = "Caf\x82";  // code page 437, sent as stored
+    CatalogCreate({Song(song, "Owls", "Blue Road")},
                   {Album("Blue Road", "Owls", "9/26/69", "Fine")});
     const auto crlf = [](const std::vector<std::string>& lines) {
         std::string text;
@@ -364,7 +366,7 @@ TEST_F(ReportJobTest, EveryKindIsPrintedWholeWithAndWithoutALandscapeCode) {
                                              "",
                                              "Songs on album",
                                              "",
-                                             "Blue Moon",
+                                             song,
                                              "",
                                              "",
                                              "",
@@ -380,11 +382,11 @@ TEST_F(ReportJobTest, EveryKindIsPrintedWholeWithAndWithoutALandscapeCode) {
         std::string printed;
     } cases[] = {
         {'1', false,
-         crlf({esc + "g", "Song List Report", "Page 1", "", "", pad("Blue Moon", 50),
-               pad("Owls", 50), pad("Blue Road", 50), "", ff, esc + "@"})},
+         crlf({esc + "g", "Song List Report", "Page 1", "", "", pad(song, 50), pad("Owls", 50),
+               pad("Blue Road", 50), "", ff, esc + "@"})},
         {'1', true,
          crlf({esc + "&l1O" + esc + "&k2S", "Song List Report", "Page 1", "", "",
-               pad("Blue Moon", 60) + pad("Owls", 60) + pad("Blue Road", 50), ff, esc + "E"})},
+               pad(song, 60) + pad("Owls", 60) + pad("Blue Road", 50), ff, esc + "E"})},
         {'2', false,
          crlf({esc + "g", "Album List Report", "Page 1", "", "", pad("Blue Road", 50),
                pad("Owls", 50), "", ff, esc + "@"})},
