@@ -3,6 +3,7 @@
 #include "catalog/windows/article_input_line.h"
 #include "catalog/windows/date_input_line.h"
 #include "ui/commands.h"
+#include "ui/window.h"
 
 CatalogDialog::CatalogDialog(const ui::Rect& bounds, std::string title, uint16_t helpContext,
                              uint16_t probe)
@@ -53,4 +54,11 @@ ui::View* CatalogWindowRaise(ui::Desktop& desktop, uint16_t probe) {
     ui::View* answered = desktop.Broadcast(probe);
     if (answered) desktop.WindowSelect(answered);
     return answered;
+}
+
+void CatalogWindowClose(ui::Desktop& desktop, uint16_t probe) {
+    if (ui::View* answered = desktop.Broadcast(probe)) {
+        if (auto* open = dynamic_cast<ui::Window*>(desktop.ChildHolding(answered)))
+            open->CloseNow();
+    }
 }

@@ -47,3 +47,6 @@ class CatalogDialog : public ui::Dialog {
 // Sends `probe` to the desktop's windows; the window that answers is brought
 // to the front and focused. Returns it, or null when none answered.
 ui::View* CatalogWindowRaise(ui::Desktop& desktop, uint16_t probe);
+// Sends `probe` to the desktop's windows and closes the window that answers
+// (its viewer may be the one that answers), without asking it anything.
+void CatalogWindowClose(ui::Desktop& desktop, uint16_t probe);
