@@ -251,10 +251,7 @@ void AlbumInfoDialog::Tracks() {
 }
 
 AlbumInfoDialog* AlbumInfoOpen(ui::Desktop& desktop) {
-    if (ui::View* answered = desktop.Broadcast(cmProbeAlbumInfo)) {
-        if (auto* open = dynamic_cast<ui::Window*>(desktop.ChildHolding(answered)))
-            open->CloseNow();
-    }
+    CatalogWindowClose(desktop, cmProbeAlbumInfo);
     AlbumInfoDialog* info = desktop.Insert(std::make_unique<AlbumInfoDialog>());
     ui::Group::MessageSend(info, ui::EventKind::broadcast, cmBrowserStart);
     return info;
