@@ -26,6 +26,10 @@ void CatalogTableDefinition::Create() const {
     TableCreate(openName, static_cast<int32_t>(recordLength), keyCount, keys);
 }
 
+void CatalogTableDefinition::CreateNew() const {
+    TableCreateNew(openName, static_cast<int32_t>(recordLength), keyCount, keys);
+}
+
 void CatalogTableDefinition::Open(DbTable*& table, bool journaled) const {
     TableOpen(table, openName, journaled, static_cast<int32_t>(recordLength));
 }

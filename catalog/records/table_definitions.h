@@ -20,6 +20,9 @@ struct CatalogTableDefinition {
 
     // Creates the empty table (replacing one of that name).
     void Create() const;
+    // Creates the empty table only where no data file of that name exists
+    // (9906 then, and nothing is touched).
+    void CreateNew() const;
     // Opens the table by its plain name, with the journal as the program opens
     // it (or without); a header whose record length is not this table's
     // makes the open ask for the rebuild (10010).
