@@ -34,9 +34,11 @@ void CatalogTableDefinition::Open(DbTable*& table, bool journaled) const {
     TableOpen(table, openName, journaled, static_cast<int32_t>(recordLength));
 }
 
-void CatalogTableDefinition::Rebuild() const {
-    TableRebuild(rebuildName, static_cast<int32_t>(recordLength), keyCount, keys,
-                 [builder = keyBuilder](const uint8_t* record, KeyNumber key) {
-                     return builder(record, static_cast<uint16_t>(key));
-                 });
+void CatalogTableDefinition::Rebuild(std::vector<RebuildRemoved>* removed) const {
+    TableRebuild(
+        rebuildName, static_cast<int32_t>(recordLength), keyCount, keys,
+        [builder = keyBuilder](const uint8_t* record, KeyNumber key) {
+            return builder(record, static_cast<uint16_t>(key));
+        },
+        removed);
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/tables/db_table.h"
+#include "engine/tables/table_rebuild.h"
 
 struct CatalogTableDefinition {
     std::string_view openName;     // the name the program opens the table by
@@ -27,8 +28,9 @@ struct CatalogTableDefinition {
     // it (or without); a header whose record length is not this table's
     // makes the open ask for the rebuild (10010).
     void Open(DbTable*& table, bool journaled = true) const;
-    // Rebuilds the table from its data file, as the program's rebuild does.
-    void Rebuild() const;
+    // Rebuilds the table from its data file, as the program's rebuild does;
+    // `removed`, when given, receives the records removed as duplicates.
+    void Rebuild(std::vector<RebuildRemoved>* removed = nullptr) const;
 };
 
 extern const CatalogTableDefinition songTableDefinition;

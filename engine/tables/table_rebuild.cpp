@@ -84,7 +84,8 @@ class RecordBuffers {
 class Rebuild {
   public:
     Rebuild(std::string_view name, std::int32_t recordLength, std::uint16_t keyCount,
-            std::span<const KeyDescription> keys, const KeyBuilder& builder)
+            std::span<const KeyDescription> keys, const KeyBuilder& builder,
+            std::vector<RebuildRemoved>* removed)
         : names_(TableNamesSplit(name)),
           recordLength_(recordLength),
           keyCount_(keyCount),
@@ -94,13 +95,15 @@ class Rebuild {
           indexPath_(TableFileName(names_.indexBase, kIndexExtension)),
           journalPath_(TableFileName(names_.dataBase, kJournalExtension)),
           savePath_(TableFileName(names_.dataBase, kSaveExtension)),
-          messagePath_(TableFileName(names_.dataBase, kMessageExtension)) {}
+          messagePath_(TableFileName(names_.dataBase, kMessageExtension)),
+          removed_(removed) {}
 
     void Run() {
         if (!ArgumentsValid() || !SourceTake() || !SourceRead() || !JournalSetAside() ||
             !KeysAndDuplicates() || !DataFileWrite() || !IndexFileWrite() || !Complete())
             return;
         StatusReset();
+        if (removed_ != nullptr) *removed_ = std::move(removedList_);
     }
 
   private:
@@ -241,8 +244,12 @@ class Rebuild {
             return false;
         const std::size_t length = std::size_t(recordLength_);
         std::string entries;
-        for (const RebuildRemoval& r : keySet_.removals)
+        for (const RebuildRemoval& r : keySet_.removals) {
             entries += RebuildMessageEntry(r.text, r.key, Record(r.record), length);
+            if (removed_ != nullptr)
+                removedList_.push_back(
+                    {r.key, r.text, {Record(r.record), Record(r.record) + length}});
+        }
         if (!RebuildMessageAppend(messagePath_, names_.dataBase, entries, continuing_))
             return false;
         // The duplicates' slots join the free chain in the order they were
@@ -344,16 +351,20 @@ class Rebuild {
     std::int32_t count_ = 0;
     RebuildKeySet keySet_;
     KeyDescriptor data_;  // the new data header
+    std::vector<RebuildRemoved>* removed_;
+    std::vector<RebuildRemoved> removedList_;
 };
 
 }  // namespace
 
 void TableRebuild(std::string_view name, std::int32_t recordLength, std::uint16_t keyCount,
-                  std::span<const KeyDescription> keyDescriptions, const KeyBuilder& keyBuilder) {
+                  std::span<const KeyDescription> keyDescriptions, const KeyBuilder& keyBuilder,
+                  std::vector<RebuildRemoved>* removed) {
+    if (removed != nullptr) removed->clear();
     EngineGuard guard;
     if (!guard.passed()) return;
     try {
-        Rebuild(name, recordLength, keyCount, keyDescriptions, keyBuilder).Run();
+        Rebuild(name, recordLength, keyCount, keyDescriptions, keyBuilder, removed).Run();
     } catch (const std::bad_alloc&) {
         StatusReset();
         StatusFail(DbCode::rebuildNoHeap);

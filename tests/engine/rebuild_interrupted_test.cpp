@@ -104,11 +104,17 @@ TEST_F(RebuildInterrupted, APowerLossAfterAnyStep) {
 
 // The message file of a rebuild that continues one cut short after its
 // duplicates were listed names them once: the section is not written again.
+// The continued rebuild still reports them to its caller, as the first one
+// does: it is the one that removes them from the table.
 TEST_F(RebuildInterrupted, AContinuedRebuildDoesNotListTheDuplicatesAgain) {
     CrashSimulator sim(dir_.path());
-    Run();
+    std::vector<RebuildRemoved> removed;
+    Run("T", recordLength, &removed);
     ASSERT_TRUE(DbStatus.ok);
     const std::vector<std::uint8_t> message = FileBytes("T.MSG");
+    const std::vector<Removed> listed = MessageParse(message, recordLength).removed;
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(Reported(removed), listed);
     TempDir other;
     int cut = 0;
     for (int step = 1; step <= sim.Steps(); ++step) {
@@ -117,9 +123,10 @@ TEST_F(RebuildInterrupted, AContinuedRebuildDoesNotListTheDuplicatesAgain) {
             ++cut;
             DirectoryWrite(other.path(), files);
             ASSERT_EQ(chdir(other.path().c_str()), 0);
-            Run();
+            Run("T", recordLength, &removed);
             EXPECT_TRUE(DbStatus.ok) << DbStatus.code;
             EXPECT_EQ(FileBytes("T.MSG"), message) << sim.Describe(step);
+            EXPECT_EQ(Reported(removed), listed) << sim.Describe(step);
             ASSERT_EQ(chdir(dir_.path().c_str()), 0);
         }
     }
@@ -139,12 +146,15 @@ TEST_F(RebuildInterrupted, EveryFileCallFailingInTurn) {
         DirectoryWrite(dir_.path(), start_);
         const std::string what = "call " + std::to_string(n);
         const int descriptors = OpenDescriptors();
+        std::vector<RebuildRemoved> removed;
         {
             FaultInjector faults;
             faults.FailCall(FileCall::any, n, EIO);
-            Run();
+            Run("T", recordLength, &removed);
             EXPECT_TRUE(faults.Fired()) << what;
         }
+        // A failed rebuild removed nothing: the save file still holds all.
+        EXPECT_EQ(removed.empty(), !DbStatus.ok) << what;
         EXPECT_EQ(OpenDescriptors(), descriptors) << what << " left a file open";
         if (DbStatus.ok) {
             // A failure the rebuild can do without: closing a file it only

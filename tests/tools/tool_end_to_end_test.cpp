@@ -424,17 +424,30 @@ TEST_F(Tool, RebuildListsTheRemovedDuplicates) {
         ASSERT_TRUE(DbStatus.ok);
     }
     CloseSongs(t);
+    const std::string data = FileText(tables_ + "/SONG.DAT");
+    const std::string listed =
+        "Song table: records repeating a name were removed:\n"
+        "  removed song 'Help' by 'Second' on 'Help!' (key 1 repeats an earlier record's)\n"
+        "  the removed records are kept in SONG.MSG\n";
     ToolResult r = Run({"rebuild"});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("Song table: records repeating a name were removed:\n"
-                         "  removed song 'Help' by 'Second' on 'Help!' (key 1 repeats an earlier "
-                         "record's)\n"
-                         "  the removed records are kept in SONG.MSG\n"),
-              std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find(listed), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Album table: records repeating"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Song table: 2 records"), std::string::npos) << r.out;
     EXPECT_EQ(Run({"check"}).exitCode, 0);
+    // A rebuild stopped after it had written SONG.MSG: its save file holds
+    // the old data file. The rebuild that continues it lists the same record
+    // without writing it to SONG.MSG a second time.
+    const std::string message = FileText(tables_ + "/SONG.MSG");
+    std::ofstream(tables_ + "/SONG.SAV", std::ios::binary) << data;
+    fs::remove(tables_ + "/SONG.DAT");
+    fs::remove(tables_ + "/SONG.IX");
+    r = Run({"rebuild"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(listed), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Song table: 2 records"), std::string::npos) << r.out;
+    EXPECT_EQ(FileText(tables_ + "/SONG.MSG"), message);
+    EXPECT_FALSE(fs::exists(tables_ + "/SONG.SAV"));
     // A later rebuild with nothing removed lists nothing, though SONG.MSG stays.
     r = Run({"rebuild"});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
