@@ -43,8 +43,8 @@ std::string CodeMeaning(std::uint16_t code) {
         case DbCode::keyDeleteRolledBack:
             return "removing the index entry failed and was undone";
         case DbCode::needsRebuild:
-            return "the index file is missing or the data file was left in use: the table needs a "
-                   "rebuild";
+            return "the table needs a rebuild: its index file is missing or unusable, or its data "
+                   "file was left in use, is cut short or names another record length";
         case DbCode::recordTooShort:
             return "record length below 21";
         case DbCode::noHeapForDescriptors:
