@@ -66,6 +66,12 @@ std::uint8_t TableKeyCount(DbTable* table);
 std::vector<std::unique_ptr<DbTable>>& OpenTableList();
 bool TableIsOpen(const DbTable* table);
 
+// Opens the table as TableOpen does, without the guard: for an engine
+// operation that opens a table on its way (the rebuild rolls back an
+// unfinished change before it reads the data file).
+void TableOpenInternal(DbTable*& table, std::string_view name, bool journaled,
+                       std::int32_t recordLength);
+
 // Closes the table as TableClose does, without the guard (EngineStop and the
 // program-end handler). With `flush` false nothing is written: the files are
 // only closed (program end during an operation).
