@@ -289,12 +289,18 @@ TEST_F(Tool, ASaveFileLeftByAStoppedRebuildIsPointedOut) {
                          "'cadenzo-tool rebuild'"),
               std::string::npos)
         << r.err;
-    r = Run({"create"});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("SONG.SAV"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("'rebuild' to recover the records of the save file"), std::string::npos)
-        << r.err;
-    EXPECT_FALSE(fs::exists(tables_ + "/SONG.DAT")) << "nothing created";
+    // Not even with --force: the empty table could not be opened beside it.
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"create"}, {"create", "--force"}}) {
+        r = Run(args);
+        EXPECT_EQ(r.exitCode, 1) << args.size();
+        EXPECT_NE(r.err.find("SONG.SAV holds the records of a rebuild that stopped early; run "
+                             "'cadenzo-tool rebuild' first"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(fs::exists(tables_ + "/SONG.DAT")) << "nothing created";
+        EXPECT_TRUE(fs::exists(tables_ + "/ALBUM.DAT")) << "nothing replaced";
+    }
 
     ASSERT_EQ(Run({"rebuild"}).exitCode, 0);
     r = Run({"export", "songs"});
