@@ -42,13 +42,14 @@ void SlotOpen(TableSlot& slot) {
 }
 
 // Creates a missing table and opens it. A table that has appeared since the
-// start (made by another program while the "Warning" dialog waited) is
+// start (made by another program while the "Warning" dialog waited, or even
+// between this open and the create, which refuses an existing data file) is
 // opened instead and never replaced.
 void SlotCreate(TableSlot& slot) {
     SlotOpen(slot);
     if (slot.outcome != TableOutcome::missing) return;
-    slot.definition.Create();
-    if (!DbStatus.ok) {
+    slot.definition.CreateNew();
+    if (!DbStatus.ok && DbStatus.code != DbCode::fileExists) {
         slot.code = DbStatus.code;
         slot.outcome = TableOutcome::unusable;
         return;

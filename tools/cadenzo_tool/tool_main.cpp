@@ -53,7 +53,7 @@ const std::map<std::string, std::string> commandHelp = {
      "Creates empty song and album tables (SONG.DAT, SONG.IX, ALBUM.DAT, ALBUM.IX) as the\n"
      "program does. Existing tables are replaced only with --force, and never while\n"
      "another program has them open. A save file (SONG.SAV, ALBUM.SAV) left by a rebuild\n"
-     "that stopped early also counts as a table: 'rebuild' recovers its records.\n"
+     "that stopped early is never replaced: 'rebuild' recovers its records first.\n"
      "Exit status: 0 created, 1 tables exist or a failure.\n"},
     {"info",
      "Usage: cadenzo-tool info\n"
