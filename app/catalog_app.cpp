@@ -9,7 +9,6 @@
 #include "app/app_commands.h"
 #include "app/app_menus.h"
 #include "app/command_table.h"
-#include "app/commands_not_yet_built.h"
 #include "app/notices.h"
 #include "app/start_databases.h"
 #include "app/termination_signals.h"
@@ -90,7 +89,6 @@ CatalogApp::CatalogApp(platform::TerminalBackend& terminal,
       terminalWatch_(terminalWatch) {
     ViewsCreate();
     versionLine_ = Insert(std::make_unique<VersionLine>());
-    CommandsDisable(CommandsNotYetBuilt());
     LoadConfig(*settings_);
     DrawView();
 }

@@ -1,7 +1,4 @@
-// The program's commands and who carries out each. An entry without a
-// handler belongs to a window that is not part of the program yet; its
-// command stays disabled (see commands_not_yet_built.h) until the window
-// arrives and fills its place here.
+// The program's commands and who carries out each.
 #pragma once
 
 #include <cstdint>

@@ -10,7 +10,6 @@
 #include "catalog/records/table_definitions.h"
 #include "catalog/windows/catalog_tables.h"
 #include "engine/engine_start.h"
-#include "engine/files/db_file.h"
 #include "engine/status.h"
 #include "ui/button.h"
 #include "ui/commands.h"
@@ -29,31 +28,28 @@ struct TableSlot {
     std::string dataBase;  // the base of its file names
     TableOutcome outcome = TableOutcome::missing;
     std::uint16_t code = 0;
-
-    std::string FileName(const char* extension) const { return dataBase + extension; }
 };
 
-// Opens the table unless it is open already. A data file that is missing
-// while the rebuild's save file exists means a rebuild stopped half way: the
-// records are in the save file, and a rebuild (which continues from it)
-// recovers them where creating the table anew would hide them.
+// Opens the table unless it is open already. The open itself refuses a table
+// whose rebuild stopped half way (its save file is there, the data file may
+// be missing) as needing the rebuild, which recovers the records from the
+// save file where creating the table anew would hide them.
 void SlotOpen(TableSlot& slot) {
     if (slot.outcome == TableOutcome::open) return;
     slot.definition.Open(slot.table);
     slot.code = DbStatus.code;
     slot.outcome = TableOutcomeOf(DbStatus.ok, DbStatus.code);
-    if (slot.outcome == TableOutcome::missing && FileExists(slot.FileName(".SAV")))
-        slot.outcome = TableOutcome::needsRebuild;
 }
 
 // Creates a missing table and opens it. A table that has appeared since the
-// start (made by another program while the "Warning" dialog waited) is
+// start (made by another program while the "Warning" dialog waited, or even
+// between this open and the create, which refuses an existing data file) is
 // opened instead and never replaced.
 void SlotCreate(TableSlot& slot) {
     SlotOpen(slot);
     if (slot.outcome != TableOutcome::missing) return;
-    slot.definition.Create();
-    if (!DbStatus.ok) {
+    slot.definition.CreateNew();
+    if (!DbStatus.ok && DbStatus.code != DbCode::fileExists) {
         slot.code = DbStatus.code;
         slot.outcome = TableOutcome::unusable;
         return;

@@ -32,6 +32,7 @@ inline constexpr std::uint16_t tooManyOpenFiles = 9901;     // create or open
 inline constexpr std::uint16_t fileNotFound = 9903;         // open, delete, rename
 inline constexpr std::uint16_t invalidHandle = 9904;        // close, seek, read, write, size
 inline constexpr std::uint16_t tableInUseElsewhere = 9905;  // another program holds the table open
+inline constexpr std::uint16_t fileExists = 9906;           // create-new: the name is taken
 inline constexpr std::uint16_t invalidAccessMode = 9908;    // open
 inline constexpr std::uint16_t readShort = 10070;           // fewer bytes read than asked
 inline constexpr std::uint16_t writeShort = 10075;     // fewer written (disk full), beyond 2^31-1

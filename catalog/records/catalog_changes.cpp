@@ -1,6 +1,7 @@
 #include "catalog/records/catalog_changes.h"
 
 #include <array>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "engine/status.h"
 #include "engine/tables/record_ops.h"
 #include "engine/tables/table_lifecycle.h"
+#include "engine/tables/table_unit.h"
 
 namespace {
 
@@ -46,86 +48,163 @@ CatalogChange Unchanged(ChangeOutcome outcome) {
     return {outcome, 0};
 }
 
-// The code of the first failure of a sequence: later calls (the undo, the
-// checks of what the table holds) overwrite DbStatus.
-class FirstFailure {
-  public:
-    void Note() {
-        if (!DbStatus.ok && code_ == 0) code_ = DbStatus.code;
-    }
-    CatalogChange Failed() const { return Refused(ChangeOutcome::failed, code_); }
-
-  private:
-    uint16_t code_ = 0;
-};
-
-// True when index k holds the entry (key, number).
-bool EntryPresent(DbTable* table, int k, RecordNumber number, const KeyString& key) {
-    RecordNumber found = number;
-    KeyString value = key;
-    KeyFindNear(table, k, found, value, 0);
-    return DbStatus.ok && found == number;
+CatalogChange Done(RecordNumber number) {
+    StatusReset();
+    return {ChangeOutcome::done, 0, number};
 }
 
-// Puts the entry in; true when it is in the index afterwards. `duplicate`
-// tells that the index refused it because its key value is taken.
-bool EntryAdd(DbTable* table, int k, RecordNumber number, const KeyString& key,
-              FirstFailure& failure, bool* duplicate = nullptr) {
-    KeyAdd(table, k, number, key);
-    if (DbStatus.ok) return true;
-    failure.Note();
-    if (DbStatus.code == DbCode::duplicateKey) {
-        if (duplicate) *duplicate = true;
+// The record and key operations of one change of one table. On a journaled
+// table they form one engine unit, begun on construction and ended by
+// Commit or Cancel (or, failing both, by the destructor, which cancels):
+// the engine holds them in memory, writes them together at the commit and
+// takes all of them back when one fails. On a table without journal each
+// is made at once, and a failure takes back, newest first, the additions
+// and removals of entries and the added record made before it. RecordPut
+// and RecordDelete, which cannot be taken back there, are therefore the
+// last operations of every change. After a failure later operations are
+// skipped.
+class TableChange {
+  public:
+    explicit TableChange(DbTable* table) : table_(table) {
+        UnitBegin(table);
+        if (DbStatus.ok) {
+            inUnit_ = true;
+        } else if (DbStatus.code == DbCode::unitNeedsJournal) {
+            StatusReset();
+        } else {
+            Note(UnitStep::none, 0);
+        }
+    }
+    ~TableChange() { Cancel(); }
+    TableChange(const TableChange&) = delete;
+    TableChange& operator=(const TableChange&) = delete;
+
+    RecordNumber RecordAdded(std::span<const uint8_t> bytes) {
+        if (failed_) return 0;
+        RecordNumber number = 0;
+        RecordAdd(table_, number, bytes);
+        if (!Note(UnitStep::recordAdd, 0)) return 0;
+        Remember(UnitStep::recordAdd, 0, number, KeyString());
+        return number;
+    }
+    void RecordRewritten(RecordNumber number, std::span<const uint8_t> bytes) {
+        if (failed_) return;
+        RecordPut(table_, number, bytes);
+        Note(UnitStep::recordPut, 0);
+    }
+    void RecordRemoved(RecordNumber number) {
+        if (failed_) return;
+        RecordDelete(table_, number);
+        Note(UnitStep::recordDelete, 0);
+    }
+    void EntryAdded(int k, RecordNumber number, const KeyString& key) {
+        if (failed_) return;
+        KeyAdd(table_, k, number, key);
+        if (Note(UnitStep::keyAdd, k)) Remember(UnitStep::keyAdd, k, number, key);
+    }
+    void EntryRemoved(int k, RecordNumber number, const KeyString& key) {
+        if (failed_) return;
+        KeyDelete(table_, k, number, key);
+        if (Note(UnitStep::keyDelete, k)) Remember(UnitStep::keyDelete, k, number, key);
+    }
+
+    // Ends the change; true when all of it is in the table. Otherwise none
+    // of it is, and DbStatus holds the first failure.
+    bool Commit() {
+        if (inUnit_ && !failed_) {
+            inUnit_ = false;
+            UnitCommit(table_);
+            Note(UnitStep::commit, 0);
+        }
+        if (!failed_) {
+            undo_.clear();
+            return true;
+        }
+        Cancel();
         return false;
     }
-    return EntryPresent(table, k, number, key);
-}
+    // Ends the change and takes back whatever of it was made.
+    void Cancel() {
+        const DbStatusRecord status = DbStatus;
+        if (inUnit_) {
+            inUnit_ = false;
+            UnitCancel(table_);
+        } else {
+            // Stops at the first step that fails: a record is left with some
+            // of its entries rather than entries with no record.
+            for (auto step = undo_.rbegin(); step != undo_.rend(); ++step) {
+                if (step->step == UnitStep::recordAdd)
+                    RecordDelete(table_, step->number);
+                else if (step->step == UnitStep::keyAdd)
+                    KeyDelete(table_, step->key, step->number, step->value);
+                else
+                    KeyAdd(table_, step->key, step->number, step->value);
+                if (!DbStatus.ok) break;
+            }
+        }
+        undo_.clear();
+        DbStatus = status;
+    }
 
-// Takes the entry out; true when it is absent afterwards (also when it was
-// missing already).
-bool EntryRemove(DbTable* table, int k, RecordNumber number, const KeyString& key,
-                 FirstFailure& failure) {
-    KeyDelete(table, k, number, key);
-    if (DbStatus.ok || DbStatus.code == DbCode::keyToRemoveNotFound) return true;
-    failure.Note();
-    return !EntryPresent(table, k, number, key);
-}
+    // The outcome of a failed change: a duplicate when an index refused an
+    // entry because its key is taken.
+    CatalogChange Failed() const {
+        return Refused(
+            code_ == DbCode::duplicateKey ? ChangeOutcome::duplicate : ChangeOutcome::failed,
+            code_);
+    }
+    // The key whose entry to remove was missing when that made the change
+    // fail; 0 for any other failure.
+    int EntryMissing() const {
+        return step_ == UnitStep::keyDelete && code_ == DbCode::keyToRemoveNotFound ? key_ : 0;
+    }
+
+  private:
+    struct Undo {
+        UnitStep step;
+        int key;
+        RecordNumber number;
+        KeyString value;
+    };
+
+    // A step to take back on a table without journal; the engine takes back
+    // those of a unit itself.
+    void Remember(UnitStep step, int key, RecordNumber number, const KeyString& value) {
+        if (!inUnit_) undo_.push_back({step, key, number, value});
+    }
+    // Keeps the first failure; returns DbStatus.ok.
+    bool Note(UnitStep step, int key) {
+        if (DbStatus.ok) return true;
+        if (!failed_) {
+            failed_ = true;
+            step_ = step;
+            key_ = key;
+            code_ = DbStatus.code;
+        }
+        return false;
+    }
+
+    DbTable* table_;
+    bool inUnit_ = false;
+    bool failed_ = false;
+    UnitStep step_ = UnitStep::none;
+    int key_ = 0;
+    uint16_t code_ = 0;
+    std::vector<Undo> undo_;
+};
 
 // Whether a key that refuses duplicates already holds `key` for another
 // record. Asked before anything changes, so that the usual refusal, a name
-// that is taken, leaves nothing to undo.
+// that is taken, leaves every file as it was.
 enum class KeyUse { free, taken, unknown };
 
-KeyUse KeyTaken(DbTable* table, int k, RecordNumber number, const KeyString& key,
-                FirstFailure& failure) {
+KeyUse KeyTaken(DbTable* table, int k, RecordNumber number, const KeyString& key) {
     if (table->descriptors[k].duplicatesAllowed) return KeyUse::free;
     RecordNumber found = 0;
     KeyFind(table, k, found, key);
     if (DbStatus.ok) return found == number ? KeyUse::free : KeyUse::taken;
     if (DbStatus.code == DbCode::keyNotFound) return KeyUse::free;
-    failure.Note();
     return KeyUse::unknown;
-}
-
-// Which entries a sequence has taken out and put in so far, per index, so
-// that an undo touches exactly those.
-struct EntryLog {
-    explicit EntryLog(int keyCount) : removed(keyCount + 1), added(keyCount + 1) {}
-    std::vector<bool> removed;
-    std::vector<bool> added;
-};
-
-// Gives every index back its entry for `before` in place of `after`, in index
-// order, stopping at the first refusal. True when all of it succeeded.
-template <class Record>
-bool UndoEntries(DbTable* table, RecordNumber number, const Record& before, const Record& after,
-                 const EntryLog& log, FirstFailure& failure) {
-    for (size_t i = 1; i < log.removed.size(); ++i) {
-        const int m = static_cast<int>(i);
-        if (log.added[i] && !EntryRemove(table, m, number, Key(after, m), failure)) return false;
-        if (log.removed[i] && !EntryAdd(table, m, number, Key(before, m), failure)) return false;
-    }
-    return true;
 }
 
 // Reads the slot and tells whether it still holds `kept`: done when it does
@@ -139,64 +218,62 @@ CatalogChange KeptCheck(DbTable* table, RecordNumber number, const Record& kept,
     return Unchanged(ChangeOutcome::done);
 }
 
-// Writes `record` into slot `number`; true when the slot holds it afterwards.
-template <class Record>
-bool SlotWrite(DbTable* table, RecordNumber number, const Record& record, FirstFailure& failure) {
-    const auto bytes = record.Encode();
-    RecordPut(table, number, bytes);
-    if (DbStatus.ok) return true;
-    failure.Note();
-    Record now;
-    return Read(table, number, now) && now == record;
-}
-
 template <class Record>
 CatalogChange Store(DbTable* table, Record record, RecordNumber& number) {
     record.status = 0;
-    const Record none;
-    const auto bytes = record.Encode();
-    FirstFailure failure;
     number = 0;
     const int keyCount = TableKeyCount(table);
-    for (int n = 1; n <= keyCount; ++n) {
-        const KeyUse use = KeyTaken(table, n, 0, Key(record, n), failure);
+    for (int k = 1; k <= keyCount; ++k) {
+        const KeyUse use = KeyTaken(table, k, 0, Key(record, k));
         if (use == KeyUse::taken) return Refused(ChangeOutcome::duplicate, DbCode::duplicateKey);
-        if (use == KeyUse::unknown) return failure.Failed();
+        if (use == KeyUse::unknown) return Refused(ChangeOutcome::failed, DbStatus.code);
     }
-    const int32_t countBefore = RecordCount(table);
-    RecordAdd(table, number, bytes);
-    if (!DbStatus.ok) {
-        failure.Note();
-        // Taken after all when the table counts one more record holding it.
-        Record now;
-        const bool added = number > 0 && RecordCount(table) == countBefore + 1 &&
-                           Read(table, number, now) && now == record;
-        if (!added) {
-            number = 0;
-            return failure.Failed();
-        }
-    }
+    TableChange change(table);
+    const RecordNumber added = change.RecordAdded(record.Encode());
+    for (int k = 1; k <= keyCount; ++k) change.EntryAdded(k, added, Key(record, k));
+    if (!change.Commit()) return change.Failed();
+    number = added;
+    return Done(added);
+}
 
-    EntryLog log(keyCount);
-    for (int n = 1; n <= keyCount; ++n) {
-        bool duplicate = false;
-        if (EntryAdd(table, n, number, Key(record, n), failure, &duplicate)) {
-            log.added[n] = true;
-            continue;
-        }
-        const RecordNumber added = number;
-        number = 0;
-        if (!UndoEntries(table, added, none, record, log, failure)) return failure.Failed();
-        const int32_t countNow = RecordCount(table);
-        RecordDelete(table, added);
-        if (!DbStatus.ok) {
-            failure.Note();
-            if (RecordCount(table) != countNow - 1) return failure.Failed();
-        }
-        return duplicate ? Refused(ChangeOutcome::duplicate, DbCode::duplicateKey)
-                         : failure.Failed();
+// Moves record `from`, whose entries are those of `before`, into the slot
+// RecordAdd gives it, with the contents and entries of `after`: one change.
+// `missing` names the keys whose entry for `before` is known to be absent.
+// Returns the new number; 0 when the change failed, or when the slot is not
+// `wanted` (if given), in which case nothing more is asked of the change.
+template <class Record>
+RecordNumber Move(TableChange& change, RecordNumber from, const Record& before, const Record& after,
+                  int keyCount, const std::vector<bool>& missing, RecordNumber wanted = 0) {
+    const RecordNumber to = change.RecordAdded(after.Encode());
+    if (to == 0 || (wanted != 0 && to != wanted)) return 0;
+    for (int k = 1; k <= keyCount; ++k) {
+        // Removed first, so that an unchanged key of a unique index is free.
+        if (!missing[std::size_t(k)]) change.EntryRemoved(k, from, Key(before, k));
+        change.EntryAdded(k, to, Key(after, k));
     }
-    return Unchanged(ChangeOutcome::done);
+    change.RecordRemoved(from);
+    return to;
+}
+
+// Makes the change `operations` asks of a TableChange and commits it; when
+// it fails because a key lacks the entry it removes, makes it again without
+// that entry: an entry already missing is as good as removed. True when
+// done; otherwise `failure` holds the outcome of the last attempt.
+template <class Operations>
+bool ChangeWithMissingEntries(DbTable* table, int keyCount, CatalogChange& failure,
+                              const Operations& operations) {
+    std::vector<bool> missing(std::size_t(keyCount) + 1);
+    for (;;) {
+        TableChange change(table);
+        operations(change, missing);
+        if (change.Commit()) return true;
+        const int k = change.EntryMissing();
+        if (k == 0 || missing[std::size_t(k)]) {
+            failure = change.Failed();
+            return false;
+        }
+        missing[std::size_t(k)] = true;
+    }
 }
 
 template <class Record>
@@ -206,70 +283,59 @@ CatalogChange Replace(DbTable* table, RecordNumber number, const Record& kept, R
     if (!check.Done()) return check;
     updated.status = 0;
 
-    FirstFailure failure;
     const int keyCount = TableKeyCount(table);
-    for (int n = 1; n <= keyCount; ++n) {
-        const KeyString newKey = Key(updated, n);
-        if (newKey == Key(kept, n)) continue;
-        const KeyUse use = KeyTaken(table, n, number, newKey, failure);
+    bool keysChange = false;
+    for (int k = 1; k <= keyCount; ++k) {
+        const KeyString newKey = Key(updated, k);
+        if (newKey == Key(kept, k)) continue;
+        keysChange = true;
+        const KeyUse use = KeyTaken(table, k, number, newKey);
         if (use == KeyUse::taken) return Refused(ChangeOutcome::duplicate, DbCode::duplicateKey);
-        if (use == KeyUse::unknown) return failure.Failed();
+        if (use == KeyUse::unknown) return Refused(ChangeOutcome::failed, DbStatus.code);
     }
-    EntryLog log(keyCount);
-    for (int n = 1; n <= keyCount; ++n) {
-        const KeyString oldKey = Key(kept, n);
-        const KeyString newKey = Key(updated, n);
-        if (oldKey == newKey) continue;
-        if (!EntryRemove(table, n, number, oldKey, failure)) {
-            UndoEntries(table, number, kept, updated, log, failure);
-            return failure.Failed();
-        }
-        log.removed[n] = true;
-        bool duplicate = false;
-        if (!EntryAdd(table, n, number, newKey, failure, &duplicate)) {
-            // The old entry of this index comes back with the others.
-            if (!UndoEntries(table, number, kept, updated, log, failure)) return failure.Failed();
-            return duplicate ? Refused(ChangeOutcome::duplicate, DbCode::duplicateKey)
-                             : failure.Failed();
-        }
-        log.added[n] = true;
+    if (!keysChange) {
+        TableChange change(table);
+        change.RecordRewritten(number, updated.Encode());
+        if (!change.Commit()) return change.Failed();
+        stored = updated;
+        return Done(number);
     }
-    if (!SlotWrite(table, number, updated, failure)) {
-        SlotWrite(table, number, kept, failure);
-        UndoEntries(table, number, kept, updated, log, failure);
-        return failure.Failed();
-    }
+
+    // The new contents into a slot of their own, with every entry.
+    RecordNumber interim = 0;
+    CatalogChange failure;
+    const bool moved = ChangeWithMissingEntries(
+        table, keyCount, failure, [&](TableChange& change, const std::vector<bool>& missing) {
+            interim = Move(change, number, kept, updated, keyCount, missing);
+        });
+    if (!moved) return failure;
     stored = updated;
-    return Unchanged(ChangeOutcome::done);
+
+    // Back into the old slot, now the head of the free chain. Should
+    // RecordAdd give another one, or the change fail, the record stays
+    // complete in the interim slot.
+    TableChange change(table);
+    const std::vector<bool> none(std::size_t(keyCount) + 1);
+    if (Move(change, interim, updated, updated, keyCount, none, number) != 0 && change.Commit())
+        return Done(number);
+    change.Cancel();
+    return Done(interim);
 }
 
 template <class Record>
 CatalogChange Remove(DbTable* table, RecordNumber number, const Record& kept, Record& stored) {
     const CatalogChange check = KeptCheck(table, number, kept, stored);
     if (!check.Done()) return check;
-
-    const Record none;
-    FirstFailure failure;
     const int keyCount = TableKeyCount(table);
-    EntryLog log(keyCount);
-    for (int n = 1; n <= keyCount; ++n) {
-        // An entry already missing is as good as removed.
-        if (!EntryRemove(table, n, number, Key(kept, n), failure)) {
-            UndoEntries(table, number, kept, none, log, failure);
-            return failure.Failed();
-        }
-        log.removed[n] = true;
-    }
-    const int32_t countBefore = RecordCount(table);
-    RecordDelete(table, number);
-    if (!DbStatus.ok) {
-        failure.Note();
-        if (RecordCount(table) != countBefore - 1) {
-            UndoEntries(table, number, kept, none, log, failure);
-            return failure.Failed();
-        }
-    }
-    return Unchanged(ChangeOutcome::done);
+    CatalogChange failure;
+    const bool removed = ChangeWithMissingEntries(
+        table, keyCount, failure, [&](TableChange& change, const std::vector<bool>& missing) {
+            for (int k = 1; k <= keyCount; ++k)
+                if (!missing[std::size_t(k)]) change.EntryRemoved(k, number, Key(kept, k));
+            change.RecordRemoved(number);
+        });
+    if (!removed) return failure;
+    return Done(0);
 }
 
 // The walk of a carry-over ran off its album's entries (or found none).

@@ -26,13 +26,19 @@ void CatalogTableDefinition::Create() const {
     TableCreate(openName, static_cast<int32_t>(recordLength), keyCount, keys);
 }
 
+void CatalogTableDefinition::CreateNew() const {
+    TableCreateNew(openName, static_cast<int32_t>(recordLength), keyCount, keys);
+}
+
 void CatalogTableDefinition::Open(DbTable*& table, bool journaled) const {
     TableOpen(table, openName, journaled, static_cast<int32_t>(recordLength));
 }
 
-void CatalogTableDefinition::Rebuild() const {
-    TableRebuild(rebuildName, static_cast<int32_t>(recordLength), keyCount, keys,
-                 [builder = keyBuilder](const uint8_t* record, KeyNumber key) {
-                     return builder(record, static_cast<uint16_t>(key));
-                 });
+void CatalogTableDefinition::Rebuild(std::vector<RebuildRemoved>* removed) const {
+    TableRebuild(
+        rebuildName, static_cast<int32_t>(recordLength), keyCount, keys,
+        [builder = keyBuilder](const uint8_t* record, KeyNumber key) {
+            return builder(record, static_cast<uint16_t>(key));
+        },
+        removed);
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/tables/db_table.h"
+#include "engine/tables/table_rebuild.h"
 
 struct CatalogTableDefinition {
     std::string_view openName;     // the name the program opens the table by
@@ -20,12 +21,16 @@ struct CatalogTableDefinition {
 
     // Creates the empty table (replacing one of that name).
     void Create() const;
+    // Creates the empty table only where no data file of that name exists
+    // (9906 then, and nothing is touched).
+    void CreateNew() const;
     // Opens the table by its plain name, with the journal as the program opens
     // it (or without); a header whose record length is not this table's
     // makes the open ask for the rebuild (10010).
     void Open(DbTable*& table, bool journaled = true) const;
-    // Rebuilds the table from its data file, as the program's rebuild does.
-    void Rebuild() const;
+    // Rebuilds the table from its data file, as the program's rebuild does;
+    // `removed`, when given, receives the records removed as duplicates.
+    void Rebuild(std::vector<RebuildRemoved>* removed = nullptr) const;
 };
 
 extern const CatalogTableDefinition songTableDefinition;

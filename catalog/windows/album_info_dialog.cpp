@@ -159,11 +159,15 @@ void AlbumInfoDialog::Edit() {
     const AlbumRecord before = keptRecord;
     const AlbumRecord updated = typed.Record();
     AlbumRecord stored;
-    switch (AlbumReplace(AlbumTable, position.recordNumber, keptRecord, updated, stored).outcome) {
+    const CatalogChange change =
+        AlbumReplace(AlbumTable, position.recordNumber, keptRecord, updated, stored);
+    switch (change.outcome) {
         case ChangeOutcome::done: {
             // The kept copy follows the stored record, so that the next Edit
             // compares against what is stored. When the album moved in the
-            // index walked, the position follows it to its new entry.
+            // index walked, the position follows it to its new entry; the
+            // number is the one the album ends with.
+            position.recordNumber = change.number;
             const auto k = static_cast<uint16_t>(position.keyNumber);
             if (AlbumKey(updated, k) != AlbumKey(before, k)) {
                 position.keyString = KeyString(AlbumKey(updated, k));
@@ -247,10 +251,7 @@ void AlbumInfoDialog::Tracks() {
 }
 
 AlbumInfoDialog* AlbumInfoOpen(ui::Desktop& desktop) {
-    if (ui::View* answered = desktop.Broadcast(cmProbeAlbumInfo)) {
-        if (auto* open = dynamic_cast<ui::Window*>(desktop.ChildHolding(answered)))
-            open->CloseNow();
-    }
+    CatalogWindowClose(desktop, cmProbeAlbumInfo);
     AlbumInfoDialog* info = desktop.Insert(std::make_unique<AlbumInfoDialog>());
     ui::Group::MessageSend(info, ui::EventKind::broadcast, cmBrowserStart);
     return info;

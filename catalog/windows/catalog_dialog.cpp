@@ -1,7 +1,9 @@
 #include "catalog/windows/catalog_dialog.h"
 
 #include "catalog/windows/article_input_line.h"
+#include "catalog/windows/date_input_line.h"
 #include "ui/commands.h"
+#include "ui/window.h"
 
 CatalogDialog::CatalogDialog(const ui::Rect& bounds, std::string title, uint16_t helpContext,
                              uint16_t probe)
@@ -15,13 +17,15 @@ void CatalogDialog::CloseWindow() {
     CloseNow();
 }
 
-void CatalogDialog::ArticleLinesSettle() {
-    for (ui::View* view : CreationOrder())
+void CatalogDialog::LinesSettle() {
+    for (ui::View* view : CreationOrder()) {
         if (auto* line = dynamic_cast<ArticleInputLine*>(view)) line->ArticleMove();
+        if (auto* date = dynamic_cast<DateInputLine*>(view)) date->SlashesMake();
+    }
 }
 
 void CatalogDialog::FormGet(std::span<uint8_t> out) {
-    ArticleLinesSettle();
+    LinesSettle();
     DataGet(out);
 }
 
@@ -36,7 +40,7 @@ void CatalogDialog::HandleEvent(ui::Event& ev) {
         CloseWindow();
         return;
     }
-    if (ev.IsBroadcast(ui::cmButtonPressNotice)) ArticleLinesSettle();
+    if (ev.IsBroadcast(ui::cmButtonPressNotice)) LinesSettle();
     ui::Dialog::HandleEvent(ev);
     if (ev.Empty()) return;
     if (probe_ != 0 && ev.IsBroadcast(probe_)) {
@@ -50,4 +54,11 @@ ui::View* CatalogWindowRaise(ui::Desktop& desktop, uint16_t probe) {
     ui::View* answered = desktop.Broadcast(probe);
     if (answered) desktop.WindowSelect(answered);
     return answered;
+}
+
+void CatalogWindowClose(ui::Desktop& desktop, uint16_t probe) {
+    if (ui::View* answered = desktop.Broadcast(probe)) {
+        if (auto* open = dynamic_cast<ui::Window*>(desktop.ChildHolding(answered)))
+            open->CloseNow();
+    }
 }

@@ -8,10 +8,11 @@
 // Events are handled in this order: Esc and cancel, the framework's dialog
 // handling, the probe, then the window's own commands.
 //
-// The values a window takes are those after the article rule: its article
-// lines apply the rule when a button of the window is about to issue its
-// command (before the history lists record the lines) and again when the
-// window takes its values, however the command came.
+// The values a window takes are those that leaving each line would give:
+// its article lines apply the rule and its date lines turn "-" into "/" when
+// a button of the window is about to issue its command (before the history
+// lists record the lines) and again when the window takes its values,
+// however the command came.
 #pragma once
 
 #include <cstdint>
@@ -33,12 +34,12 @@ class CatalogDialog : public ui::Dialog {
     // Closes the window without asking its fields anything.
     void CloseWindow();
     // Field values in and out as one record (the window's FormData); every
-    // article line applies the rule first and shows the result.
+    // article and date line settles its text first and shows the result.
     void FormGet(std::span<uint8_t> out);
     void FormSet(std::span<const uint8_t> in);
 
   private:
-    void ArticleLinesSettle();
+    void LinesSettle();
 
     uint16_t probe_;
 };
@@ -46,3 +47,6 @@ class CatalogDialog : public ui::Dialog {
 // Sends `probe` to the desktop's windows; the window that answers is brought
 // to the front and focused. Returns it, or null when none answered.
 ui::View* CatalogWindowRaise(ui::Desktop& desktop, uint16_t probe);
+// Sends `probe` to the desktop's windows and closes the window that answers
+// (its viewer may be the one that answers), without asking it anything.
+void CatalogWindowClose(ui::Desktop& desktop, uint16_t probe);

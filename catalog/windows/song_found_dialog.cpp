@@ -152,12 +152,17 @@ void SongFoundDialog::Edit() {
     }
     const SongRecord updated = typed.Record();
     SongRecord stored;
-    switch (SongReplace(SongTable, position.recordNumber, keptRecord, updated, stored).outcome) {
+    const CatalogChange change =
+        SongReplace(SongTable, position.recordNumber, keptRecord, updated, stored);
+    switch (change.outcome) {
         case ChangeOutcome::done: {
             // The kept copy follows the stored record, so that the next Edit
             // compares against what is stored. When the song moved in the
             // index walked, the position follows it to its new entry; otherwise
-            // the position stays as it was, outside the index included.
+            // the position stays as it was, outside the index included. The
+            // song keeps its number unless the change had to leave it in
+            // another slot.
+            position.recordNumber = change.number;
             const auto k = static_cast<uint16_t>(position.keyNumber);
             if (SongKey(updated, k) != SongKey(keptRecord, k)) {
                 position.keyString = KeyString(SongKey(updated, k));

@@ -4,6 +4,7 @@
 
 #include "catalog/records/album_tracks.h"
 #include "catalog/windows/catalog_commands.h"
+#include "catalog/windows/catalog_dialog.h"
 #include "catalog/windows/catalog_messages.h"
 #include "catalog/windows/catalog_tables.h"
 #include "ui/scroll_bar.h"
@@ -35,10 +36,7 @@ TracksWindow::TracksWindow() : ui::Window(ui::Rect(40, 1, 70, 21), "Tracks", 0) 
 }
 
 TracksWindow* TracksOpen(ui::Desktop& desktop, const AlbumRecord& shown) {
-    if (ui::View* answered = desktop.Broadcast(cmProbeTracks)) {
-        if (auto* open = dynamic_cast<ui::Window*>(desktop.ChildHolding(answered)))
-            open->CloseNow();
-    }
+    CatalogWindowClose(desktop, cmProbeTracks);
     auto window = std::make_unique<TracksWindow>();
     const AlbumTrackList tracks = AlbumTracks(SongTable, shown);
     if (!tracks.complete) {

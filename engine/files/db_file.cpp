@@ -60,6 +60,9 @@ std::uint16_t MapErrno(FileOp op, int err) {
         case EXDEV:
             if (op == FileOp::rename) return DbCode::pathNotFound;
             break;
+        case EEXIST:
+            if (op == FileOp::create) return DbCode::fileExists;
+            break;
         case EINVAL:
             if (op == FileOp::open) return DbCode::invalidAccessMode;
             break;
@@ -258,14 +261,37 @@ bool FileExists(std::string_view name) {
     return !found.empty();
 }
 
-void FileCreate(DbFile& file) {
-    std::string target = FileResolveName(file.path, true);
-    int fd = Svc().open(target.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NONBLOCK, 0644);
+namespace {
+
+void CreateWith(DbFile& file, const std::string& target, int flags) {
+    int fd = Svc().open(target.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | flags, 0644);
     if (!CallOutcome(FileOp::create, fd < 0, errno)) return;
-    if (!RegularFile(fd)) return;
+    if (!RegularFile(fd)) {
+        // An exclusive create made the file itself: it goes again.
+        if ((flags & O_EXCL) != 0) Svc().unlink(target.c_str());
+        return;
+    }
     file.handle = fd;
     file.position = 0;
     DirectorySync(DirectoryOf(target));
+}
+
+}  // namespace
+
+void FileCreate(DbFile& file) {
+    CreateWith(file, FileResolveName(file.path, true), O_TRUNC);
+}
+
+// The name is looked up without regard to letter case first; O_EXCL then
+// refuses an entry of the exact name that appeared since, atomically.
+void FileCreateNew(DbFile& file) {
+    std::string existing = FindEntry(file.path);
+    if (DriveNotReadyCheck()) return;
+    if (!existing.empty()) {
+        StatusFail(DbCode::fileExists);
+        return;
+    }
+    CreateWith(file, WithLastComponent(file.path, UpperCase(LastComponent(file.path))), O_EXCL);
 }
 
 namespace {

@@ -44,12 +44,16 @@ bool FileExists(std::string_view name);
 
 // Creates the file, or truncates the existing file of that name in any case.
 void FileCreate(DbFile& file);
+// Creates the file only where no entry of that name exists in any letter
+// case: an existing one, or one made at the same moment by another program,
+// is refused (9906) and left as it is.
+void FileCreateNew(DbFile& file);
 // Opens an existing file for reading and writing.
 void FileOpen(DbFile& file);
 // Opens an existing file for reading only: a write through the handle fails
 // (9904) and changes nothing.
 void FileOpenReadOnly(DbFile& file);
-// The three open without blocking and refuse (10190, nothing left open) a
+// The four open without blocking and refuse (10190, nothing left open) a
 // name that leads to anything but a regular file, such as a FIFO or a device.
 void FileClose(DbFile& file);
 // Closes the handle without reporting anything (program end, failure paths).

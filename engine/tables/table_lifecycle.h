@@ -23,6 +23,14 @@
 void TableCreate(std::string_view name, std::int32_t recordLength, std::uint16_t keyCount,
                  std::span<const KeyDescription> keyDescriptions);
 
+// TableCreate for a table that must not exist yet: the data file is created
+// exclusively, so a data file of that name, even one another program makes
+// at the same moment, is refused (9906) and nothing of it is touched. The
+// new data file stays locked until the table is complete; a stale index or
+// journal of the name is then replaced.
+void TableCreateNew(std::string_view name, std::int32_t recordLength, std::uint16_t keyCount,
+                    std::span<const KeyDescription> keyDescriptions);
+
 // Opens a table for reading and writing; table := the open table, or nullptr
 // on failure. A journal left by an unfinished operation is rolled back.
 // recordLength, when not 0, is the record length the caller's definition of
@@ -57,6 +65,12 @@ std::uint8_t TableKeyCount(DbTable* table);
 // callers' DbTable pointers refer into it.
 std::vector<std::unique_ptr<DbTable>>& OpenTableList();
 bool TableIsOpen(const DbTable* table);
+
+// Opens the table as TableOpen does, without the guard: for an engine
+// operation that opens a table on its way (the rebuild rolls back an
+// unfinished change before it reads the data file).
+void TableOpenInternal(DbTable*& table, std::string_view name, bool journaled,
+                       std::int32_t recordLength);
 
 // Closes the table as TableClose does, without the guard (EngineStop and the
 // program-end handler). With `flush` false nothing is written: the files are

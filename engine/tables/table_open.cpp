@@ -146,7 +146,12 @@ void TableOpen(DbTable*& result, std::string_view name, bool journaled, std::int
     result = nullptr;
     EngineGuard guard;
     if (!guard.passed()) return;
+    TableOpenInternal(result, name, journaled, recordLength);
+}
 
+void TableOpenInternal(DbTable*& result, std::string_view name, bool journaled,
+                       std::int32_t recordLength) {
+    result = nullptr;
     TableNames names = TableNamesSplit(name);
     DbFile journal;
     FileInit(journal, TableFileName(names.dataBase, kJournalExtension));

@@ -2,10 +2,14 @@
 //
 // Files over a rebuild, and what a stop at any point (a failure, a kill, a
 // power loss) leaves:
-// 1. Every argument is checked and the record buffers are taken; the source
-//    is opened and locked: the save file (SAV) when one is left by a rebuild
-//    that stopped, else the data file (DAT), which must be a regular file
-//    that no program holds open. A refusal here changes nothing.
+// 1. Every argument is checked and the record buffers are taken. Unless a
+//    rebuild that stopped left a save file, a journal holding an unfinished
+//    change is rolled back as an open of the table does, where the table
+//    opens: what that change wrote must not come back in the rebuilt table.
+//    The source is opened and locked: the save file (SAV) when one is left
+//    by a rebuild that stopped, else the data file (DAT), which must be a
+//    regular file that no program holds open. A refusal here changes
+//    nothing but what that rollback restores.
 // 2. DAT is renamed to SAV (a left save file is kept and read instead). From
 //    here until the very last step SAV exists, and every open of the table
 //    refuses it as needing its rebuild: SAV holds the records, unchanged.
@@ -42,6 +46,7 @@
 #include "engine/tables/rebuild_keys.h"
 #include "engine/tables/rebuild_message.h"
 #include "engine/tables/table_headers.h"
+#include "engine/tables/table_lifecycle.h"
 #include "engine/tables/table_names.h"
 #include "platform/heap/heap_budget.h"
 
@@ -84,7 +89,8 @@ class RecordBuffers {
 class Rebuild {
   public:
     Rebuild(std::string_view name, std::int32_t recordLength, std::uint16_t keyCount,
-            std::span<const KeyDescription> keys, const KeyBuilder& builder)
+            std::span<const KeyDescription> keys, const KeyBuilder& builder,
+            std::vector<RebuildRemoved>* removed)
         : names_(TableNamesSplit(name)),
           recordLength_(recordLength),
           keyCount_(keyCount),
@@ -94,13 +100,16 @@ class Rebuild {
           indexPath_(TableFileName(names_.indexBase, kIndexExtension)),
           journalPath_(TableFileName(names_.dataBase, kJournalExtension)),
           savePath_(TableFileName(names_.dataBase, kSaveExtension)),
-          messagePath_(TableFileName(names_.dataBase, kMessageExtension)) {}
+          messagePath_(TableFileName(names_.dataBase, kMessageExtension)),
+          removed_(removed) {}
 
     void Run() {
-        if (!ArgumentsValid() || !SourceTake() || !SourceRead() || !JournalSetAside() ||
-            !KeysAndDuplicates() || !DataFileWrite() || !IndexFileWrite() || !Complete())
+        if (!ArgumentsValid() || !UnfinishedChangeRollBack() || !SourceTake() || !SourceRead() ||
+            !JournalSetAside() || !KeysAndDuplicates() || !DataFileWrite() || !IndexFileWrite() ||
+            !Complete())
             return;
         StatusReset();
+        if (removed_ != nullptr) *removed_ = std::move(removedList_);
     }
 
   private:
@@ -124,6 +133,32 @@ class Rebuild {
             StatusFail(DbCode::rebuildNoHeap);
             return false;
         }
+        return true;
+    }
+
+    // A journal of more than its 1 byte holds a change that did not reach its
+    // commit point: an open of the table rolls it back, as the program's
+    // next start would. When the table cannot be opened (an index missing or
+    // damaged, a journal that cannot be replayed) the journal is set aside
+    // later instead. No save file may exist: a continued rebuild reads that.
+    bool UnfinishedChangeRollBack() {
+        bool saved = FileExists(savePath_);
+        if (!DbStatus.ok) return false;
+        bool journal = !saved && FileExists(journalPath_);
+        if (!DbStatus.ok) return false;
+        if (!journal) return true;
+        std::int64_t size = 1;
+        {
+            OwnedFile j(journalPath_);
+            FileOpen(j.file);
+            if (DbStatus.ok) size = FileSize(j.file);
+        }
+        StatusReset();
+        if (size == 1) return true;
+        DbTable* table = nullptr;
+        TableOpenInternal(table, names_.dataBase + ";" + names_.indexBase, true, recordLength_);
+        if (DbStatus.ok) TableCloseInternal(table, true);
+        StatusReset();
         return true;
     }
 
@@ -241,8 +276,12 @@ class Rebuild {
             return false;
         const std::size_t length = std::size_t(recordLength_);
         std::string entries;
-        for (const RebuildRemoval& r : keySet_.removals)
+        for (const RebuildRemoval& r : keySet_.removals) {
             entries += RebuildMessageEntry(r.text, r.key, Record(r.record), length);
+            if (removed_ != nullptr)
+                removedList_.push_back(
+                    {r.key, r.text, {Record(r.record), Record(r.record) + length}});
+        }
         if (!RebuildMessageAppend(messagePath_, names_.dataBase, entries, continuing_))
             return false;
         // The duplicates' slots join the free chain in the order they were
@@ -344,16 +383,20 @@ class Rebuild {
     std::int32_t count_ = 0;
     RebuildKeySet keySet_;
     KeyDescriptor data_;  // the new data header
+    std::vector<RebuildRemoved>* removed_;
+    std::vector<RebuildRemoved> removedList_;
 };
 
 }  // namespace
 
 void TableRebuild(std::string_view name, std::int32_t recordLength, std::uint16_t keyCount,
-                  std::span<const KeyDescription> keyDescriptions, const KeyBuilder& keyBuilder) {
+                  std::span<const KeyDescription> keyDescriptions, const KeyBuilder& keyBuilder,
+                  std::vector<RebuildRemoved>* removed) {
+    if (removed != nullptr) removed->clear();
     EngineGuard guard;
     if (!guard.passed()) return;
     try {
-        Rebuild(name, recordLength, keyCount, keyDescriptions, keyBuilder).Run();
+        Rebuild(name, recordLength, keyCount, keyDescriptions, keyBuilder, removed).Run();
     } catch (const std::bad_alloc&) {
         StatusReset();
         StatusFail(DbCode::rebuildNoHeap);

@@ -6,12 +6,20 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/tables/db_table.h"
 
 // The key text of key k for a record (record length bytes); the rebuild keeps
 // at most its first 100 characters.
 using KeyBuilder = std::function<std::string(const std::uint8_t* record, KeyNumber key)>;
+
+// A record the rebuild removed as a duplicate, as the message file lists it.
+struct RebuildRemoved {
+    KeyNumber key;                     // the key that refused it
+    std::string keyText;               // that key's text
+    std::vector<std::uint8_t> record;  // its bytes as stored
+};
 
 // Moves the data file aside as the save file (data base + "SAV"), builds the
 // table anew from the records in use (status 0) in the order of the save file
@@ -31,5 +39,11 @@ using KeyBuilder = std::function<std::string(const std::uint8_t* record, KeyNumb
 // than its key, 9500 + errno for a failure on the message file, 9905 when
 // another program has the table open, 10190 for a data file that is not a
 // regular file.
+//
+// `removed`, when given, receives the records the rebuild removed once it has
+// succeeded (also when a rebuild that stopped had listed them in the message
+// file already, so that they are not listed there again); it is empty after
+// a failure, when the save file still holds them.
 void TableRebuild(std::string_view name, std::int32_t recordLength, std::uint16_t keyCount,
-                  std::span<const KeyDescription> keyDescriptions, const KeyBuilder& keyBuilder);
+                  std::span<const KeyDescription> keyDescriptions, const KeyBuilder& keyBuilder,
+                  std::vector<RebuildRemoved>* removed = nullptr);

@@ -44,7 +44,6 @@ class PrinterDevice {
     // Opens the device for writing. False with Error() set (ENODEV for a
     // name that is none of the four, else the system's error number).
     bool Open(std::string_view device);
-    bool IsOpen() const { return fd_ >= 0; }
 
     // One write call: the bytes written, or -1 with errno set.
     ssize_t Write(const void* data, size_t size);

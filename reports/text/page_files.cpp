@@ -27,9 +27,9 @@ bool PageFileWriter::Begin() {
 }
 
 bool PageFileWriter::PageOpen(int page) {
-    pageFile_ = page;
     lineCounter_ = 1;
     createFailed_ = !file_.Create(PagePath(page));
+    if (!createFailed_) pageFile_ = page;
     return !createFailed_;
 }
 

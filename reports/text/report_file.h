@@ -44,7 +44,6 @@ class ReportFile {
     // Closes without writing what is buffered and without reporting anything.
     void Abandon();
 
-    bool IsOpen() const { return fd_ >= 0; }
     int Descriptor() const { return fd_; }
     bool ok() const { return error_ == 0; }
     int Error() const { return error_; }

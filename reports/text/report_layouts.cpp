@@ -64,45 +64,39 @@ bool Failed(const ReportOutcome& outcome) {
     return outcome.end != ReportEnd::complete;
 }
 
-ReportOutcome OutputFailed(ReportOutcome outcome) {
+bool OutputFailed(ReportOutcome& outcome) {
     outcome.end = ReportEnd::outputFailed;
-    return outcome;
+    return false;
 }
 
-ReportOutcome SongListWrite(DbTable* songs, ReportWriter& out) {
+// Walks `table` by index 1 from its first entry and hands each record to
+// `each`, which writes it, counts it in `outcome.records` and says whether to
+// go on.
+template <class Record, class Each>
+ReportOutcome RecordsWalk(DbTable* table, ReportTable which, Each each) {
     ReportOutcome outcome;
-    IndexWalk walk(songs, kNameKey, ReportTable::songs);
+    IndexWalk walk(table, kNameKey, which);
     if (!walk.Start(KeyString(), outcome)) {
         if (!Failed(outcome)) outcome.end = ReportEnd::noRecord;
         return outcome;
     }
-    std::array<std::uint8_t, SongRecord::storedSize> buffer{};
+    std::array<std::uint8_t, Record::storedSize> buffer{};
     do {
         if (!walk.Read(buffer, outcome)) return outcome;
-        if (!out.LineWrite(SongListLine(SongRecord::Decode(buffer.data()))))
-            return OutputFailed(outcome);
-        ++outcome.records;
-        if (!out.LinesCounted(1)) return OutputFailed(outcome);
+        if (!each(Record::Decode(buffer.data()), outcome)) return outcome;
     } while (walk.Step(outcome));
     return outcome;
 }
 
-ReportOutcome AlbumListWrite(DbTable* albums, ReportWriter& out) {
-    ReportOutcome outcome;
-    IndexWalk walk(albums, kNameKey, ReportTable::albums);
-    if (!walk.Start(KeyString(), outcome)) {
-        if (!Failed(outcome)) outcome.end = ReportEnd::noRecord;
-        return outcome;
-    }
-    std::array<std::uint8_t, AlbumRecord::storedSize> buffer{};
-    do {
-        if (!walk.Read(buffer, outcome)) return outcome;
-        if (!out.LineWrite(AlbumListLine(AlbumRecord::Decode(buffer.data()))))
-            return OutputFailed(outcome);
+// One line per record; the record counts once its line is written.
+template <class Record>
+ReportOutcome ListWrite(DbTable* table, ReportTable which, ReportWriter& out,
+                        std::string (*lineOf)(const Record&)) {
+    return RecordsWalk<Record>(table, which, [&](const Record& record, ReportOutcome& outcome) {
+        if (!out.LineWrite(lineOf(record))) return OutputFailed(outcome);
         ++outcome.records;
-        if (!out.LinesCounted(1)) return OutputFailed(outcome);
-    } while (walk.Step(outcome));
-    return outcome;
+        return out.LinesCounted(1) || OutputFailed(outcome);
+    });
 }
 
 // The names of the songs filed under the album, one line each; `counted`
@@ -115,10 +109,8 @@ bool AlbumSongsWrite(DbTable* songs, const AlbumRecord& album, ReportWriter& out
     std::array<std::uint8_t, SongRecord::storedSize> buffer{};
     while (walk.value == albumKey) {
         if (!walk.Read(buffer, outcome)) return false;
-        if (!out.LineWrite(SongRecord::Decode(buffer.data()).name.Text())) {
-            outcome.end = ReportEnd::outputFailed;
-            return false;
-        }
+        if (!out.LineWrite(SongRecord::Decode(buffer.data()).name.Text()))
+            return OutputFailed(outcome);
         ++counted;
         if (!walk.Step(outcome)) return !Failed(outcome);
     }
@@ -127,11 +119,7 @@ bool AlbumSongsWrite(DbTable* songs, const AlbumRecord& album, ReportWriter& out
 
 bool AlbumBlockWrite(const AlbumRecord& album, const ReportTables& tables, ReportWriter& out,
                      bool forScreen, ReportOutcome& outcome) {
-    auto line = [&](std::string_view text) {
-        if (out.LineWrite(text)) return true;
-        outcome.end = ReportEnd::outputFailed;
-        return false;
-    };
+    auto line = [&](std::string_view text) { return out.LineWrite(text) || OutputFailed(outcome); };
     if (!line("Album Name: " + album.albumName.Text()) ||
         !line("    Artist: " + album.artist.Text()) || !line(""))
         return false;
@@ -151,28 +139,7 @@ bool AlbumBlockWrite(const AlbumRecord& album, const ReportTables& tables, Repor
     } else if (!line("\n")) {
         return false;
     }
-    if (!out.LinesCounted(counted + kDetailEndCount)) {
-        outcome.end = ReportEnd::outputFailed;
-        return false;
-    }
-    return true;
-}
-
-ReportOutcome AlbumDetailWrite(const ReportTables& tables, ReportWriter& out, bool forScreen) {
-    ReportOutcome outcome;
-    IndexWalk walk(tables.albums, kNameKey, ReportTable::albums);
-    if (!walk.Start(KeyString(), outcome)) {
-        if (!Failed(outcome)) outcome.end = ReportEnd::noRecord;
-        return outcome;
-    }
-    std::array<std::uint8_t, AlbumRecord::storedSize> buffer{};
-    do {
-        if (!walk.Read(buffer, outcome)) return outcome;
-        if (!AlbumBlockWrite(AlbumRecord::Decode(buffer.data()), tables, out, forScreen, outcome))
-            return outcome;
-        ++outcome.records;
-    } while (walk.Step(outcome));
-    return outcome;
+    return out.LinesCounted(counted + kDetailEndCount) || OutputFailed(outcome);
 }
 
 }  // namespace
@@ -190,11 +157,16 @@ ReportOutcome ReportWrite(ReportKind kind, const ReportTables& tables, ReportWri
                           bool forScreen) {
     switch (kind) {
         case ReportKind::songList:
-            return SongListWrite(tables.songs, out);
+            return ListWrite<SongRecord>(tables.songs, ReportTable::songs, out, SongListLine);
         case ReportKind::albumList:
-            return AlbumListWrite(tables.albums, out);
+            return ListWrite<AlbumRecord>(tables.albums, ReportTable::albums, out, AlbumListLine);
         case ReportKind::albumDetail:
             break;
     }
-    return AlbumDetailWrite(tables, out, forScreen);
+    return RecordsWalk<AlbumRecord>(
+        tables.albums, ReportTable::albums, [&](const AlbumRecord& album, ReportOutcome& outcome) {
+            if (!AlbumBlockWrite(album, tables, out, forScreen, outcome)) return false;
+            ++outcome.records;
+            return true;
+        });
 }

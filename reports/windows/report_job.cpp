@@ -1,9 +1,13 @@
 #include "reports/windows/report_job.h"
 
+#include <string>
+
 #include "catalog/windows/catalog_messages.h"
 #include "catalog/windows/catalog_tables.h"
 #include "reports/text/output_file.h"
 #include "reports/text/page_files.h"
+#include "reports/text/report_layouts.h"
+#include "reports/windows/output_device_dialog.h"
 #include "reports/windows/report_commands.h"
 #include "reports/windows/report_printing.h"
 #include "reports/windows/report_window.h"
@@ -12,6 +16,17 @@
 #include "ui/file_dialog.h"
 
 namespace {
+
+// The state of one report command.
+struct ReportJob {
+    ReportKind kind = ReportKind::songList;
+    ReportDevice device = ReportDevice::cancelled;
+    std::string fileName;  // the report file's full name (file output)
+    int pageCount = 0;     // page files written (screen and printer output)
+    ReportOutcome outcome;
+};
+
+constexpr int kReportFileHistory = 200;
 
 // The report's lines into a report file.
 class FileReportWriter : public ReportWriter {
@@ -121,20 +136,18 @@ void PagedReportRun(ReportJob& job) {
             ReadFailureShow(job.outcome);
             break;
         case ReportEnd::outputFailed:
-            if (writer.CreateFailed()) {
-                --job.pageCount;  // the page file that could not be created
+            if (writer.CreateFailed())
                 CreateFailureShow();
-            } else {
+            else
                 WriteFailureShow();
-            }
             break;
     }
-    if (screen && job.pageCount > 0) {
+    if (screen) {
         // The window shows what was written, also after a failure.
         ViewReport(ReportWindowTitle(job.kind), job.pageCount);
         return;
     }
-    if (screen || job.outcome.end != ReportEnd::complete) {
+    if (job.outcome.end != ReportEnd::complete) {
         PageFilesErase(job.pageCount);
         ReportCommandsEnable();
         return;
@@ -144,16 +157,14 @@ void PagedReportRun(ReportJob& job) {
 
 }  // namespace
 
-ReportJob ReportJobRun(ReportKind kind) {
+void ReportJobRun(ReportKind kind) {
     ReportJob job;
     job.kind = kind;
     job.device = OutputDeviceAsk();
-    if (job.device == ReportDevice::cancelled) return job;
+    if (job.device == ReportDevice::cancelled) return;
     if (job.device == ReportDevice::file) {
-        if (!FileNameAsk(job.fileName)) return job;
-        FileReportRun(job);
-        return job;
+        if (FileNameAsk(job.fileName)) FileReportRun(job);
+        return;
     }
     PagedReportRun(job);
-    return job;
 }

@@ -12,20 +12,7 @@
 // written, a printed one is not printed.
 #pragma once
 
-#include <string>
+#include "reports/text/report_kind.h"
 
-#include "reports/text/report_layouts.h"
-#include "reports/windows/output_device_dialog.h"
-
-struct ReportJob {
-    ReportKind kind = ReportKind::songList;
-    ReportDevice device = ReportDevice::cancelled;
-    std::string fileName;  // the report file's full name (file output)
-    int pageCount = 0;     // page files written (screen and printer output)
-    ReportOutcome outcome;
-};
-
-inline constexpr int kReportFileHistory = 200;
-
-// Runs a whole report on the catalogue tables; returns what it did.
-ReportJob ReportJobRun(ReportKind kind);
+// Runs a whole report on the catalogue tables.
+void ReportJobRun(ReportKind kind);

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr size_t kSendChunk = 4096;
-
 // The "Printing" box on the desktop for as long as it lives.
 class PrintingNotice {
   public:
@@ -81,20 +79,12 @@ bool PrintPageFile(ReportKind kind, const ui::DeviceErrorAsk& ask) {
     PrintFormatter format(kind,
                           {PrinterConfig.landscapeCode.Text(), PrinterConfig.compressedCode.Text(),
                            PrinterConfig.resetCode.Text()});
+    // The page file is in memory already; its printed form is sent at once.
+    std::string printed = format.Begin();
+    for (const std::string& line : lines) printed += format.Line(line);
+    printed += format.End();
     bool cancelled = false;
-    std::string pending = format.Begin();
-    for (const std::string& line : lines) {
-        pending += format.Line(line);
-        if (pending.size() < kSendChunk) continue;
-        if (!Send(printer, pending, device, ask, cancelled)) {
-            printer.Close();
-            if (!cancelled) PrinterFailureShow(device);
-            return false;
-        }
-        pending.clear();
-    }
-    pending += format.End();
-    if (!Send(printer, pending, device, ask, cancelled)) {
+    if (!Send(printer, printed, device, ask, cancelled)) {
         printer.Close();
         if (!cancelled) PrinterFailureShow(device);
         return false;

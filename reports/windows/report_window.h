@@ -23,7 +23,6 @@ class ReportPageViewer : public ui::TextLineViewer {
     ~ReportPageViewer() override;
 
     int Page() const { return page_; }
-    int PageCount() const { return pageCount_; }
 
     void HandleEvent(ui::Event& ev) override;
 

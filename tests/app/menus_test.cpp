@@ -7,7 +7,6 @@
 #include "app/app_commands.h"
 #include "app/app_menus.h"
 #include "app/command_table.h"
-#include "app/commands_not_yet_built.h"
 #include "platform/terminal/key_codes.h"
 #include "ui/commands.h"
 
@@ -91,9 +90,9 @@ TEST(StatusLine, OneDefinitionForEveryContextWithSixItems) {
     }
 }
 
-// Every program command of the menus has an entry in the command table; the
-// ones without a handler yet are exactly the ones kept disabled.
-TEST(CommandTable, EveryMenuCommandHasAPlaceAndOnlyUnbuiltOnesLackAHandler) {
+// Every program command of the menus has an entry with a handler in the
+// command table.
+TEST(CommandTable, EveryMenuCommandHasAHandler) {
     std::set<std::uint16_t> menuCommands;
     for (const ui::MenuItem& menu : CatalogMenuTree())
         for (const ui::MenuItem& item : menu.items)
@@ -102,9 +101,8 @@ TEST(CommandTable, EveryMenuCommandHasAPlaceAndOnlyUnbuiltOnesLackAHandler) {
     for (const CommandEntry& e : CommandTable()) tableCommands.insert(e.command);
     EXPECT_EQ(menuCommands, tableCommands);
 
-    const ui::CommandSet unbuilt = CommandsNotYetBuilt();
     for (const CommandEntry& e : CommandTable()) {
-        EXPECT_EQ(e.handler == nullptr, unbuilt.Has(e.command)) << "command " << e.command;
+        EXPECT_NE(e.handler, nullptr) << "command " << e.command;
         EXPECT_EQ(CommandHandlerFind(e.command), e.handler);
     }
     EXPECT_EQ(CommandHandlerFind(ui::cmQuit), nullptr);

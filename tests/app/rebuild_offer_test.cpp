@@ -61,16 +61,32 @@ class RebuildOfferTest : public AppFixture {
     }
 };
 
-// A rebuild stopped after its new table looked complete but before it had
-// deleted the save file: the save file holds the songs, the table none.
-TEST_F(RebuildOfferTest, ASaveFileBesideASoundLookingTableLeadsToTheRebuild) {
-    ConfigWrite();
-    TablesCreate(kSongs, kAlbums);
-    fs::rename(dir / "SONG.DAT", dir / "SONG.SAV");
-    EngineStart(kMinimumHeapPagesFlag + 20000, 0);
-    songTableDefinition.Create();  // the empty table, clean
-    EngineStop();
-    RebuildOfferedAndDone(3, 2);
+// A rebuild stopped while it made the new table, the old data file kept as
+// SONG.SAV: a new table that looks complete and empty, one whose index file
+// has no key headers yet, and a data file not even one slot long. Each is
+// offered the rebuild, which brings back every song of the save file.
+TEST_F(RebuildOfferTest, ASaveFileBesideAHalfMadeTableLeadsToTheRebuild) {
+    struct Case {
+        const char* what;
+        bool headerless;  // SONG.IX: a row of zeros, no key headers
+        bool cutShort;    // SONG.DAT: 10 bytes
+    } cases[] = {{"a sound-looking empty table", false, false},
+                 {"an index without key headers", true, false},
+                 {"a data file cut short", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
+        ConfigWrite();
+        TablesCreate(kSongs, kAlbums);
+        fs::rename(dir / "SONG.DAT", dir / "SONG.SAV");
+        EngineStart(kMinimumHeapPagesFlag + 20000, 0);
+        songTableDefinition.Create();  // the empty table, clean
+        EngineStop();
+        if (c.headerless) BytesWrite(dir / "SONG.IX", std::vector<std::uint8_t>(14092, 0));
+        if (c.cutShort) BytesWrite(dir / "SONG.DAT", std::vector<std::uint8_t>(10, 0));
+        AppCreate();
+        RebuildOfferedAndDone(3, 2);
+    }
 }
 
 // The record length in a data header, zeroed or wrong but plausible, is not

@@ -133,6 +133,45 @@ TEST_F(StartTest, TablesMadeWhileTheWarningWaitsAreOpenedNotReplaced) {
     }
 }
 
+// The same race at its narrowest: the song table appears after OK has found
+// it still missing, just before its create. The create refuses the data file
+// it finds and the start-up opens the table instead.
+TEST_F(StartTest, ATableMadeJustBeforeTheCreateIsOpenedNotReplaced) {
+    ConfigWrite();
+    TablesCreate({{"Yesterday", "Beatles, The", "Help!"}, {"Help!", "Beatles, The", "Help!"}}, {});
+    const auto data = FileBytes("SONG.DAT");
+    const auto index = FileBytes("SONG.IX");
+    for (const char* name : kTableFiles) fs::remove(dir / name);
+    fs::remove(dir / "SONG.DIA");
+    fs::remove(dir / "ALBUM.DIA");
+    int appeared = 0;
+    FileServices services = FileServicesPosix();
+    services.open = [&, open = services.open](const char* path, int flags, mode_t mode) {
+        if ((flags & O_CREAT) != 0 && fs::path(path).filename() == "SONG.DAT") {
+            ++appeared;
+            std::ofstream(dir / "SONG.IX", std::ios::binary)
+                .write(reinterpret_cast<const char*>(index.data()), std::streamsize(index.size()));
+            std::ofstream(dir / "SONG.DAT", std::ios::binary)
+                .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+        }
+        return open(path, flags, mode);
+    };
+    FileServicesScope scope(services);
+    Key(keys::Alt('O'));
+    Step([&] {
+        EXPECT_EQ(appeared, 1);
+        EXPECT_EQ(RecordCount(SongTable), 2);
+        EXPECT_EQ(RecordCount(AlbumTable), 0);
+    });
+    Key(keys::F(10));
+    AppRun();
+    EXPECT_TRUE(app->Started());
+    AppDestroy();
+    EXPECT_EQ(FileBytes("SONG.DAT"), data);
+    EXPECT_EQ(FileBytes("SONG.IX"), index);
+    EXPECT_EQ(fs::file_size(dir / "ALBUM.DAT"), 282u);
+}
+
 TEST_F(StartTest, ATableInUseByAnotherProgramEndsTheProgramAndChangesNothing) {
     ConfigWrite();
     TablesCreate({{"Yesterday", "Beatles, The", "Help!"}}, {});

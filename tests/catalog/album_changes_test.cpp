@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "catalog/records/catalog_changes.h"
 #include "catalog/records/catalog_keys.h"
@@ -242,6 +243,38 @@ TEST_F(AlbumChangesTest, ARenameIsCarriedOverToEverySongOfTheAlbumThatCanTakeIt)
     const RenameCarryResult again = AlbumRenameCarry(songs, before, after);
     EXPECT_EQ(again.songsChanged, 0);
     EXPECT_EQ(again.songsUnchanged, 1) << "the colliding song still cannot take it";
+}
+
+// The songs a rename carries over keep their numbers, so the album's track
+// order (index 3 orders equal keys by record number) stays as it was, even
+// with free slots before them.
+TEST_F(AlbumChangesTest, ARenameKeepsTheTrackOrderOfTheSongsItCarriesOver) {
+    const RecordNumber album = AlbumAdd("Dark Side", "Pink Floyd");
+    const RecordNumber gone = SongAdd("Gone", "Nobody", "Elsewhere");
+    std::vector<RecordNumber> order;
+    for (const char* name : {"Speak to Me", "Breathe", "On the Run", "Time"})
+        order.push_back(SongAdd(name, "Pink Floyd", "Dark Side"));
+    SongRecord stored;
+    ASSERT_TRUE(SongRemove(songs, gone, SongAt(gone), stored).Done());
+
+    const AlbumRecord before = AlbumAt(album);
+    AlbumRecord after = before;
+    after.albumName.Assign("Dark Side of the Moon, The");
+    AlbumRecord albumStored;
+    const CatalogChange change = AlbumReplace(albums, album, before, after, albumStored);
+    ASSERT_TRUE(change.Done());
+    EXPECT_EQ(change.number, album);
+    const RenameCarryResult carry = AlbumRenameCarry(songs, before, after);
+    EXPECT_EQ(carry.songsChanged, 4);
+
+    SongRecord probe;
+    probe.album = after.albumName;
+    const std::string albumKey = SongKey(probe, 3);
+    std::vector<RecordNumber> tracks;
+    for (const KeyEntry& e : Entries(songs, 3))
+        if (e.key == albumKey) tracks.push_back(e.recordNumber);
+    EXPECT_EQ(tracks, order);
+    ExpectSound("after the rename");
 }
 
 }  // namespace

@@ -49,20 +49,33 @@ TEST_F(ChangeFaultsTest, SongStoreIsCompleteOrAbsent) {
         });
 }
 
+// Done: the new song under the number the outcome names, which is the old
+// one unless a fault kept the edit in its interim slot. Otherwise the old song
+// in its slot.
 TEST_F(ChangeFaultsTest, SongReplaceIsNewOrOld) {
     SongAdd("Angie", "Rolling Stones", "Goats Head Soup");
     const RecordNumber number = SongAdd("Help", "Beatles", "Help!");
     const SongRecord before = SongAt(number);
     const SongRecord after = MakeSong("Help Me", "Beatles, The", "Help! (remastered)");
-    ChangeOutcome outcome{};
+    CatalogChange change;
     EveryCallFailing(
         [&] {
             SongRecord stored;
-            outcome = SongReplace(songs, number, before, after, stored).outcome;
+            change = SongReplace(songs, number, before, after, stored);
         },
         [&](bool fired, const std::string& where) {
-            ExpectPlausible(outcome, fired, where);
-            EXPECT_EQ(SongAt(number), outcome == ChangeOutcome::done ? after : before) << where;
+            ExpectPlausible(change.outcome, fired, where);
+            EXPECT_EQ(RecordCount(songs), 2) << where;
+            if (change.outcome != ChangeOutcome::done) {
+                EXPECT_EQ(SongAt(number), before) << where;
+                EXPECT_FALSE(SongHeld(after)) << where;
+                return;
+            }
+            EXPECT_EQ(SongAt(change.number), after) << where;
+            EXPECT_FALSE(SongHeld(before)) << where;
+            if (change.number != number) {
+                EXPECT_TRUE(fired) << where;
+            }
         });
 }
 
@@ -138,28 +151,34 @@ TEST_F(ChangeFaultsTest, AlbumEditWithTheCarryOverLeavesEachRecordWhollyOldOrNew
     const SongRecord octopusOld = SongAt(octopus);
     const SongRecord takenOld = SongAt(taken);
 
-    ChangeOutcome outcome{};
+    CatalogChange change;
     RenameCarryResult carry;
     EveryCallFailing(
         [&] {
             AlbumRecord stored;
-            outcome = AlbumReplace(albums, album, before, after, stored).outcome;
+            change = AlbumReplace(albums, album, before, after, stored);
             carry = RenameCarryResult();
-            if (outcome == ChangeOutcome::done) carry = AlbumRenameCarry(songs, before, after);
+            if (change.Done()) carry = AlbumRenameCarry(songs, before, after);
         },
         [&](bool fired, const std::string& where) {
-            ExpectPlausible(outcome, fired, where);
-            const bool albumNew = outcome == ChangeOutcome::done;
-            EXPECT_EQ(AlbumAt(album), albumNew ? after : before) << where;
+            ExpectPlausible(change.outcome, fired, where);
+            const bool albumNew = change.Done();
+            EXPECT_EQ(AlbumAt(albumNew ? change.number : album), albumNew ? after : before)
+                << where;
             // The song by another artist and the colliding one never change.
             EXPECT_EQ(SongAt(cocker), cockerOld) << where;
             EXPECT_EQ(SongAt(octopus), octopusOld) << where;
             EXPECT_EQ(SongAt(taken), takenOld) << where;
-            const SongRecord comeNow = SongAt(come);
-            EXPECT_TRUE(comeNow == comeOld || comeNow == comeNew) << where;
-            EXPECT_EQ(comeNow == comeNew, carry.songsChanged == 1) << where;
+            // The song of the album is held once, old or new; a fault may have
+            // kept the new one in its interim slot.
+            const bool comeMoved = SongHeld(comeNew);
+            EXPECT_NE(comeMoved, SongHeld(comeOld)) << where;
+            EXPECT_EQ(comeMoved, carry.songsChanged == 1) << where;
+            if (!fired) {
+                EXPECT_EQ(SongAt(come), albumNew ? comeNew : comeOld) << where;
+            }
             if (!albumNew) {
-                EXPECT_EQ(comeNow, comeOld) << where;
+                EXPECT_FALSE(comeMoved) << where;
                 return;
             }
             if (carry.walkComplete) {

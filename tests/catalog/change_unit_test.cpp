@@ -1,12 +1,14 @@
-// Catalogue changes made as one engine unit each, on the real song and album
-// tables: a song save (RecordAdd, KeyAdd 1 to 3), an edit of a song's name
-// and artist (the new contents in a slot of their own, every key moved to
-// it, the old record deleted), a song removal (KeyDelete 1 to 3,
-// RecordDelete) and an album save. Every file call of a change fails in
-// turn, and a power loss cuts it at every step with the writes since each
-// file's last commit kept or dropped independently: reopening must give the
-// table as it was before the change or as it is after it, never a state
-// between, and a failure reported by the unit means the state before.
+// Catalogue changes through the change module on the real song and album
+// tables, each one engine unit (an edit of a key two: out of its slot and
+// back): a song save, an edit of a song's name and artist, a song removal, an
+// album save and an edit of an album's label. Every file call of a change
+// fails in turn, and a power loss cuts it at every step with the writes since
+// each file's last commit kept or dropped independently: reopening must give
+// the table as it was before the change or as it is after it, never a state
+// between, and the maintenance tool's check must find it sound. For the edit
+// "after" includes the complete edit under its interim number, which only a
+// cut between its two units or a failure of the second leaves. A failure
+// reported means the state before; done means after.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/records/catalog_changes.h"
 #include "catalog/records/catalog_keys.h"
 #include "catalog/records/catalog_records.h"
 #include "catalog/records/table_definitions.h"
@@ -23,59 +26,54 @@
 #include "engine/tables/record_ops.h"
 #include "engine/tables/table_lifecycle.h"
 #include "engine/tables/table_unit.h"
+#include "tests/catalog/support/catalog_tables_fixture.h"
 #include "tests/engine/support/crash_simulator.h"
 #include "tests/engine/support/engine_test_kit.h"
 #include "tests/engine/support/fault_injection.h"
 #include "tests/engine/support/table_state.h"
+#include "tools/cadenzo_tool/table_check.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes SongBytes(int n, const std::string& name = "", const std::string& artist = "") {
-    SongRecord s;
-    s.name.Assign(name.empty() ? "Song " + std::to_string(n) : name);
-    s.artist.Assign(artist.empty() ? "Artist " + std::to_string(n % 7) : artist);
-    s.album.Assign("Album " + std::to_string(n % 5));
-    auto b = s.Encode();
-    return {b.begin(), b.end()};
+SongRecord Song(int n) {
+    return MakeSong("Song " + std::to_string(n), "Artist " + std::to_string(n % 7),
+                    "Album " + std::to_string(n % 5));
 }
 
-Bytes AlbumBytes(int n) {
-    AlbumRecord a;
-    a.albumName.Assign("Album " + std::to_string(n));
-    a.artist.Assign("Artist " + std::to_string(n % 4));
-    a.label.Assign("Label");
-    auto b = a.Encode();
-    return {b.begin(), b.end()};
+AlbumRecord Album(int n) {
+    return MakeAlbum("Album " + std::to_string(n), "Artist " + std::to_string(n % 4), "Label");
 }
 
-std::string KeyOf(const CatalogTableDefinition& def, const Bytes& record, KeyNumber k) {
-    return def.keyBuilder(record.data(), std::uint16_t(k));
+constexpr RecordNumber kEditedSong = 33;
+constexpr RecordNumber kEditedAlbum = 21;
+
+SongRecord EditedSong() {
+    return MakeSong("Renamed Song", "Other Artist", "Album 3");
 }
 
-// Adds a record with all its keys; false on any failure.
-bool Store(DbTable* t, const CatalogTableDefinition& def, const Bytes& record, RecordNumber& n) {
-    RecordAdd(t, n, record);
-    for (KeyNumber k = 1; k <= def.keyCount && DbStatus.ok; ++k)
-        KeyAdd(t, k, n, KeyString(KeyOf(def, record, k)));
-    return DbStatus.ok;
+AlbumRecord EditedAlbum() {
+    return MakeAlbum("Album 21", "Artist 1", "Another Label");
 }
 
-bool Remove(DbTable* t, const CatalogTableDefinition& def, RecordNumber n) {
-    Bytes record(def.recordLength);
-    RecordGet(t, n, record);
-    for (KeyNumber k = 1; k <= def.keyCount && DbStatus.ok; ++k)
-        KeyDelete(t, k, n, KeyString(KeyOf(def, record, k)));
-    if (DbStatus.ok) RecordDelete(t, n);
-    return DbStatus.ok;
+template <class Record>
+Record Stored(DbTable* t, RecordNumber n) {
+    std::array<std::uint8_t, Record::storedSize> bytes{};
+    RecordGet(t, n, bytes);
+    EXPECT_TRUE(DbStatus.ok) << DbStatus.code;
+    return Record::Decode(bytes.data());
 }
 
 struct Change {
     const char* name;
     const CatalogTableDefinition* def;
-    std::function<void(DbTable*)> build;  // the table before the change
-    std::function<bool(DbTable*)> run;    // the change's operations, inside the unit
+    std::function<void(DbTable*)> build;         // the table before the change
+    std::function<CatalogChange(DbTable*)> run;  // the change through the module
+    // For an edit that moves the record: the record and the raw engine
+    // operations of the first unit alone, which give the interim state.
+    RecordNumber edited = 0;
+    std::function<void(DbTable*)> firstUnit;
 };
 
 // 90 songs, of which 3 were removed again: two-level trees, a free chain
@@ -83,48 +81,71 @@ struct Change {
 void SongsBuilt(DbTable* t) {
     for (int i = 1; i <= 90; ++i) {
         RecordNumber n = 0;
-        ASSERT_TRUE(Store(t, songTableDefinition, SongBytes(i), n)) << i << " " << DbStatus.code;
+        ASSERT_TRUE(SongStore(t, Song(i), n).Done()) << i << " " << DbStatus.code;
     }
-    for (RecordNumber n : {40, 12, 77}) ASSERT_TRUE(Remove(t, songTableDefinition, n));
+    for (RecordNumber n : {40, 12, 77}) {
+        SongRecord stored;
+        ASSERT_TRUE(SongRemove(t, n, Stored<SongRecord>(t, n), stored).Done());
+    }
 }
 
 void AlbumsBuilt(DbTable* t) {
     for (int i = 1; i <= 70; ++i) {
         RecordNumber n = 0;
-        ASSERT_TRUE(Store(t, albumTableDefinition, AlbumBytes(i), n)) << i;
+        ASSERT_TRUE(AlbumStore(t, Album(i), n).Done()) << i;
     }
-    ASSERT_TRUE(Remove(t, albumTableDefinition, 9));
+    AlbumRecord stored;
+    ASSERT_TRUE(AlbumRemove(t, 9, Stored<AlbumRecord>(t, 9), stored).Done());
+}
+
+// The first unit of the song edit as plain engine calls: the new contents
+// into a slot of their own, every entry moved there, the old record deleted.
+void SongEditFirstUnit(DbTable* t) {
+    const SongRecord before = Stored<SongRecord>(t, kEditedSong);
+    const SongRecord after = EditedSong();
+    UnitBegin(t);
+    RecordNumber n = 0;
+    RecordAdd(t, n, after.Encode());
+    for (KeyNumber k = 1; k <= 3; ++k) {
+        KeyDelete(t, k, kEditedSong, KeyString(SongKey(before, std::uint16_t(k))));
+        KeyAdd(t, k, n, KeyString(SongKey(after, std::uint16_t(k))));
+    }
+    RecordDelete(t, kEditedSong);
+    UnitCommit(t);
+    ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
 }
 
 const Change kChanges[] = {
     {"SongSave", &songTableDefinition, SongsBuilt,
      [](DbTable* t) {
          RecordNumber n = 0;
-         return Store(t, songTableDefinition, SongBytes(500), n);
-     }},
+         return SongStore(t, Song(500), n);
+     },
+     0, nullptr},
     {"SongEditOfNameAndArtist", &songTableDefinition, SongsBuilt,
      [](DbTable* t) {
-         const RecordNumber old = 33;
-         Bytes before(songTableDefinition.recordLength);
-         RecordGet(t, old, before);
-         if (!DbStatus.ok) return false;
-         const Bytes after = SongBytes(33, "Renamed Song", "Other Artist");
-         RecordNumber n = 0;
-         RecordAdd(t, n, after);
-         for (KeyNumber k = 1; k <= 3; ++k) {
-             KeyDelete(t, k, old, KeyString(KeyOf(songTableDefinition, before, k)));
-             KeyAdd(t, k, n, KeyString(KeyOf(songTableDefinition, after, k)));
-         }
-         RecordDelete(t, old);
-         return DbStatus.ok;
-     }},
+         SongRecord stored;
+         return SongReplace(t, kEditedSong, Song(kEditedSong), EditedSong(), stored);
+     },
+     kEditedSong, SongEditFirstUnit},
     {"SongRemove", &songTableDefinition, SongsBuilt,
-     [](DbTable* t) { return Remove(t, songTableDefinition, 61); }},
+     [](DbTable* t) {
+         SongRecord stored;
+         return SongRemove(t, 61, Song(61), stored);
+     },
+     0, nullptr},
     {"AlbumSave", &albumTableDefinition, AlbumsBuilt,
      [](DbTable* t) {
          RecordNumber n = 0;
-         return Store(t, albumTableDefinition, AlbumBytes(300), n);
-     }},
+         return AlbumStore(t, Album(300), n);
+     },
+     0, nullptr},
+    {"AlbumEditOfTheLabel", &albumTableDefinition, AlbumsBuilt,
+     [](DbTable* t) {
+         AlbumRecord stored;
+         return AlbumReplace(t, kEditedAlbum, Album(kEditedAlbum), EditedAlbum(), stored);
+     },
+     0, nullptr},
 };
 
 void PrintTo(const Change& c, std::ostream* os) {
@@ -151,56 +172,75 @@ class ChangeUnit : public ::testing::TestWithParam<Change> {
         t = Reopen(work_.path());
         ASSERT_NE(t, nullptr);
         before_ = TableStateOf(t);
-        ASSERT_TRUE(Run(t)) << DbStatus.code;
+        const CatalogChange change = c.run(t);
+        ASSERT_TRUE(change.Done()) << DbStatus.code;
+        if (c.edited != 0) {
+            EXPECT_EQ(change.number, c.edited) << "the record keeps its number";
+        }
         after_ = TableStateOf(t);
         TableClose(t);
         ASSERT_NE(before_, after_);
+
+        if (c.firstUnit) {
+            DirectoryWrite(work_.path(), images_);
+            t = Reopen(work_.path());
+            ASSERT_NE(t, nullptr);
+            c.firstUnit(t);
+            interim_ = TableStateOf(t);
+            TableClose(t);
+            ASSERT_NE(interim_, after_);
+            ASSERT_EQ(interim_.records.size(), after_.records.size());
+            EXPECT_EQ(interim_.records.count(c.edited), 0u) << "the old slot is free";
+        }
     }
 
-    // The change as a caller makes it: the unit is committed after its
-    // operations, or cancelled when a read it needed failed.
-    bool Run(DbTable* t) {
-        UnitBegin(t);
-        if (!DbStatus.ok) return false;
-        if (!GetParam().run(t)) {
-            const DbStatusRecord failure = DbStatus;
-            UnitCancel(t);
-            DbStatus = failure;
-            return false;
-        }
-        UnitCommit(t);
-        return DbStatus.ok;
-    }
     static DbTable* Reopen(const std::string& dir) {
         DbTable* t = nullptr;
         TableOpen(t, dir + "/T", true);
         EXPECT_TRUE(DbStatus.ok) << DbStatus.code;
         return t;
     }
-    // Reopens the files in `dir`: the table must hold `expected`, or either
-    // state when none is given, with sound trees and a clean journal.
-    void ExpectState(const std::string& dir, const TableState* expected, const std::string& what) {
+    // The state a change reported done must have left.
+    const TableState& DoneState(const CatalogChange& change) const {
+        const RecordNumber edited = GetParam().edited;
+        return edited != 0 && change.number != edited ? interim_ : after_;
+    }
+    bool IsInterim(const TableState& s) const { return GetParam().firstUnit && s == interim_; }
+    // Reopens the files in `dir`: the table must hold `expected`, or one of
+    // the states of the change when none is given, with sound trees, nothing
+    // the tool's check reports and a clean journal. Returns the state.
+    TableState ExpectState(const std::string& dir, const TableState* expected,
+                           const std::string& what) {
         const CatalogTableDefinition& def = *GetParam().def;
         DbTable* t = Reopen(dir);
-        ASSERT_NE(t, nullptr) << what;
+        if (t == nullptr) {
+            ADD_FAILURE() << what;
+            return {};
+        }
         const TableState now = TableStateOf(t);
         if (expected)
             EXPECT_EQ(now, *expected) << what;
         else
-            EXPECT_TRUE(now == before_ || now == after_) << what << ": a state between: " << now;
+            EXPECT_TRUE(now == before_ || now == after_ || IsInterim(now))
+                << what << ": a state between: " << now;
         for (KeyNumber k = 1; k <= def.keyCount; ++k) {
             IndexCheckReport report;
-            ASSERT_TRUE(IndexCheck(t, k, report)) << what;
+            EXPECT_TRUE(IndexCheck(t, k, report)) << what;
             EXPECT_TRUE(report.Clean()) << what << ", key " << k << ": " << report.Summary();
         }
+        const TableCheckResult check =
+            TableCheck(t, def, [](const std::uint8_t*) { return std::string("record"); });
+        for (const CheckFinding& f : check.findings)
+            EXPECT_EQ(f.kind, CheckFinding::Kind::note) << what << ": " << f.text;
         TableClose(t);
         EXPECT_EQ(FileBytes(dir + "/T.DIA").size(), 1u) << what;
+        return now;
     }
 
     TempDir base_{true}, work_{true}, crash_{true};
     StartedEngine engine_;
     FileImages images_;
-    TableState before_, after_;
+    TableState before_, after_, interim_;
 };
 
 TEST_P(ChangeUnit, EveryFileCallFailsInTurn) {
@@ -209,11 +249,11 @@ TEST_P(ChangeUnit, EveryFileCallFailsInTurn) {
         DirectoryWrite(work_.path(), images_);
         DbTable* t = Reopen(work_.path());
         FaultInjector counter;
-        ASSERT_TRUE(Run(t));
+        ASSERT_TRUE(GetParam().run(t).Done());
         calls = counter.Count(FileCall::any);
         TableClose(t);
     }
-    ASSERT_GT(calls, 8);
+    ASSERT_GT(calls, 2);
     for (int n = 1; n <= calls; ++n) {
         for (int error : {EIO, ENOMEDIUM}) {
             const std::string what = std::string(GetParam().name) + ", call " + std::to_string(n) +
@@ -221,23 +261,23 @@ TEST_P(ChangeUnit, EveryFileCallFailsInTurn) {
             DirectoryWrite(work_.path(), images_);
             DbTable* t = Reopen(work_.path());
             ASSERT_NE(t, nullptr);
-            bool ok = false;
-            std::uint16_t code = 0;
+            CatalogChange change;
             {
                 FaultInjector faults;
                 faults.FailCall(FileCall::any, n, error);
-                ok = Run(t);
-                code = DbStatus.code;
+                change = GetParam().run(t);
                 EXPECT_TRUE(faults.Fired()) << what;
             }
-            if (!ok) {
-                // The table is usable at once and holds the state before.
-                EXPECT_EQ(TableStateOf(t), before_) << what << " (code " << code << ")";
-            }
+            EXPECT_NE(change.outcome, ChangeOutcome::duplicate) << what;
+            EXPECT_NE(change.outcome, ChangeOutcome::stale) << what;
+            const TableState& expected = change.Done() ? DoneState(change) : before_;
+            // The table is usable at once and holds what the outcome says.
+            EXPECT_EQ(TableStateOf(t), expected) << what << " (code " << change.code << ")";
             TableCloseInternal(t, false);
             StatusReset();
-            ExpectState(work_.path(), ok ? &after_ : &before_,
-                        what + (ok ? ": success" : ": code " + std::to_string(code)));
+            ExpectState(work_.path(), &expected,
+                        what + (change.Done() ? ": done as " + std::to_string(change.number)
+                                              : ": code " + std::to_string(change.code)));
         }
     }
 }
@@ -249,7 +289,7 @@ TEST_P(ChangeUnit, PowerLossAtEveryStep) {
         CrashSimulator sim(work_.path());
         DbTable* t = Reopen(work_.path());
         ASSERT_NE(t, nullptr);
-        ASSERT_TRUE(Run(t));
+        ASSERT_TRUE(GetParam().run(t).Done());
         TableClose(t);
         const std::pair<CrashMode, std::uint32_t> modes[] = {{CrashMode::keepAll, 0},
                                                              {CrashMode::dropAll, 0},
@@ -263,9 +303,13 @@ TEST_P(ChangeUnit, PowerLossAtEveryStep) {
                                       "/" + std::to_string(seed) + "):\n" + sim.Describe(k),
                                   sim.Materialize(k, mode, seed));
     }
+    int interimSeen = 0;
     for (const auto& [what, images] : cuts) {
         DirectoryWrite(crash_.path(), images);
-        ExpectState(crash_.path(), nullptr, what);
+        if (IsInterim(ExpectState(crash_.path(), nullptr, what))) ++interimSeen;
+    }
+    if (GetParam().firstUnit) {
+        EXPECT_GT(interimSeen, 0) << "a cut between the two units keeps the interim state";
     }
     // After the last step the change is there, whatever the cache kept.
     DirectoryWrite(crash_.path(), cuts.back().second);
@@ -274,5 +318,136 @@ TEST_P(ChangeUnit, PowerLossAtEveryStep) {
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, ChangeUnit, ::testing::ValuesIn(kChanges),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The commits a change makes on small tables, whose pages all stay in the
+// cache: a unit commits its journal, the index file, the data file and the
+// journal's truncation; an edit that moves its record runs two units; an
+// edit of no key commits the data file alone.
+class ChangeCommits : public CatalogTablesTest {};
+
+TEST_F(ChangeCommits, EachChangeCommitsOnceAUnit) {
+    const RecordNumber help = SongAdd("Help", "Beatles, The", "Help!");
+    SongAdd("Angie", "Rolling Stones", "Goats Head Soup");
+    const RecordNumber wall = AlbumAdd("Wall, The", "Pink Floyd", "Harvest");
+    struct Case {
+        const char* what;
+        std::function<CatalogChange()> change;
+        int commits;
+    };
+    const Case cases[] = {
+        {"song save",
+         [&] {
+             RecordNumber n = 0;
+             return SongStore(songs, MakeSong("Yesterday", "Beatles, The", "Help!"), n);
+         },
+         4},
+        {"Fast Add song",
+         [&] {
+             RecordNumber n = 0;
+             SongRecord preset = FastAddPreset(AlbumAt(wall));
+             return SongFastAdd(songs, preset, "Mother", n);
+         },
+         4},
+        {"song edit of the name",
+         [&] {
+             SongRecord stored;
+             return SongReplace(songs, help, SongAt(help),
+                                MakeSong("Help!", "Beatles, The", "Help!"), stored);
+         },
+         8},
+        {"song removal",
+         [&] {
+             SongRecord stored;
+             return SongRemove(songs, help, SongAt(help), stored);
+         },
+         4},
+        {"album save",
+         [&] {
+             RecordNumber n = 0;
+             return AlbumStore(albums, MakeAlbum("Animals", "Pink Floyd"), n);
+         },
+         4},
+        {"album edit of the label",
+         [&] {
+             AlbumRecord stored;
+             return AlbumReplace(albums, wall, AlbumAt(wall),
+                                 MakeAlbum("Wall, The", "Pink Floyd", "EMI"), stored);
+         },
+         1},
+        {"refused duplicate",
+         [&] {
+             RecordNumber n = 0;
+             return AlbumStore(albums, MakeAlbum("Animals", "Pink Floyd"), n);
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        FaultInjector counter;
+        const CatalogChange change = c.change();
+        EXPECT_EQ(change.outcome, c.commits > 0 ? ChangeOutcome::done : ChangeOutcome::duplicate)
+            << c.what;
+        EXPECT_EQ(counter.Count(FileCall::commit), c.commits) << c.what;
+    }
+    ExpectSound("after the changes");
+}
+
+// A refused duplicate changes no byte of any file of the table, whichever
+// change meets it.
+using RefusedDuplicate = CatalogTablesTest;
+
+TEST_F(RefusedDuplicate, LeavesEveryFileByteForByte) {
+    const RecordNumber help = SongAdd("Help", "Beatles, The", "Help!");
+    SongAdd("Yesterday", "Beatles, The", "Help!");
+    const RecordNumber wall = AlbumAdd("Wall, The", "Pink Floyd", "Harvest");
+    AlbumAdd("Animals", "Pink Floyd");
+    struct Case {
+        const char* what;
+        std::function<CatalogChange()> change;
+    };
+    const Case cases[] = {
+        {"song save",
+         [&] {
+             RecordNumber n = 0;
+             return SongStore(songs, MakeSong("YESTERDAY ", "Someone", "help!"), n);
+         }},
+        {"song edit",
+         [&] {
+             SongRecord stored;
+             return SongReplace(songs, help, SongAt(help), MakeSong("Yesterday", "X", "Help!"),
+                                stored);
+         }},
+        {"Fast Add",
+         [&] {
+             RecordNumber n = 0;
+             SongRecord preset = FastAddPreset(MakeAlbum("Help!", "Beatles, The"));
+             return SongFastAdd(songs, preset, "Help", n);
+         }},
+        {"album save",
+         [&] {
+             RecordNumber n = 0;
+             return AlbumStore(albums, MakeAlbum("animals", "PINK FLOYD"), n);
+         }},
+        {"album edit",
+         [&] {
+             AlbumRecord stored;
+             return AlbumReplace(albums, wall, AlbumAt(wall), MakeAlbum("Animals", "Pink Floyd"),
+                                 stored);
+         }},
+    };
+    const std::vector<std::string> files = {"SONG.DAT",  "SONG.IX",  "SONG.DIA",
+                                            "ALBUM.DAT", "ALBUM.IX", "ALBUM.DIA"};
+    for (const Case& c : cases) {
+        std::vector<Bytes> before;
+        for (const std::string& f : files) before.push_back(FileBytes(dir / f));
+        const CatalogChange change = c.change();
+        EXPECT_EQ(change.outcome, ChangeOutcome::duplicate) << c.what;
+        EXPECT_EQ(change.code, DbCode::duplicateKey) << c.what;
+        for (std::size_t i = 0; i < files.size(); ++i)
+            EXPECT_EQ(FileBytes(dir / files[i]), before[i]) << c.what << ": " << files[i];
+        EXPECT_EQ(FileBytes(dir / "SONG.DIA").size(), 1u) << c.what;
+        EXPECT_EQ(FileBytes(dir / "ALBUM.DIA").size(), 1u) << c.what;
+    }
+    ExpectSound("after the refusals");
+}
 
 }  // namespace

@@ -77,27 +77,19 @@ TEST_F(SongChangesTest, DuplicateNameOnSameAlbumIsRefusedAndUndone) {
     EXPECT_EQ(SongAdd("Another", "X", "Y"), 3);
 }
 
-TEST_F(SongChangesTest, ReplaceOfArtistTouchesOnlyTheArtistIndex) {
+TEST_F(SongChangesTest, ReplaceOfArtistKeepsTheNumberAndTheOtherEntries) {
     RecordNumber a = SongAdd("Angie", "Stones", "Soup");
     SongAdd("Brown Sugar", "Stones", "Sticky Fingers");
     SongRecord kept = SongAt(a);
     SongRecord updated = MakeSong("Angie", "Rolling Stones", "Soup");
-
-    // Put the engine's positions of indexes 1 and 3 somewhere: a key change
-    // on an index makes its position invalid, so they show what was touched.
-    RecordNumber number = 0;
-    KeyString key;
-    KeySearch(songs, 1, number, key);
-    KeySearch(songs, 3, number, key);
     const auto before1 = Entries(songs, 1);
     const auto before3 = Entries(songs, 3);
-    KeySearch(songs, 1, number, key);
-    KeySearch(songs, 3, number, key);
 
     SongRecord stored;
-    ASSERT_EQ(SongReplace(songs, a, kept, updated, stored).outcome, ChangeOutcome::done);
-    EXPECT_TRUE(songs->descriptors[1].searchPath.valid);
-    EXPECT_TRUE(songs->descriptors[3].searchPath.valid);
+    const CatalogChange change = SongReplace(songs, a, kept, updated, stored);
+    ASSERT_EQ(change.outcome, ChangeOutcome::done);
+    EXPECT_EQ(change.number, a);
+    EXPECT_EQ(stored, updated);
     EXPECT_EQ(SongAt(a), updated);
     EXPECT_EQ(Entries(songs, 1), before1);
     EXPECT_EQ(Entries(songs, 3), before3);
@@ -166,15 +158,52 @@ TEST_F(SongChangesTest, RemoveTakesEveryEntryAndTheRecordThenIgnoresTheFreeSlot)
     EXPECT_EQ(RecordCount(songs), 1);
 }
 
-TEST_F(SongChangesTest, RemoveOfASongThatLostAnEntryStillRemovesIt) {
-    RecordNumber a = SongAdd("Angie", "Stones", "Soup");
-    SongRecord kept = SongAt(a);
-    KeyDelete(songs, 3, a, KeyString(SongKey(kept, 3)));
-    ASSERT_TRUE(DbStatus.ok);
-    SongRecord stored;
-    EXPECT_EQ(SongRemove(songs, a, kept, stored).outcome, ChangeOutcome::done);
-    EXPECT_EQ(RecordCount(songs), 0);
-    for (int k = 1; k <= 3; ++k) EXPECT_TRUE(Entries(songs, k).empty());
+// A song that lost an index entry (a change cut short before changes were
+// units) can still be removed or edited: the missing entry counts as
+// removed, and an edit gives the song every entry again. On a table without
+// journal the entries already removed are put back before the change is
+// made again without the missing one.
+TEST_F(SongChangesTest, ASongThatLostAnEntryCanStillBeRemovedOrEdited) {
+    struct Case {
+        const char* what;
+        bool journaled;
+        int lost;
+        bool remove;
+    };
+    const Case cases[] = {
+        {"remove, journaled, key 3 lost", true, 3, true},
+        {"remove, journaled, key 2 lost", true, 2, true},
+        {"remove, no journal, key 2 lost", false, 2, true},
+        {"edit, journaled, key 1 lost", true, 1, false},
+        {"edit, no journal, key 2 lost", false, 2, false},
+    };
+    for (const Case& c : cases) {
+        TablesClose();
+        TableCreate(dir / "Song", int32_t(songTableDefinition.recordLength),
+                    songTableDefinition.keyCount, songTableDefinition.keys);
+        ASSERT_TRUE(DbStatus.ok);
+        TableOpen(songs, dir / "Song", c.journaled);
+        ASSERT_TRUE(DbStatus.ok);
+        TableOpen(albums, dir / "Album", true);
+        ASSERT_TRUE(DbStatus.ok);
+        SongAdd("Winter", "Stones", "Soup");
+        const RecordNumber a = SongAdd("Angie", "Stones", "Soup");
+        const SongRecord kept = SongAt(a);
+        KeyDelete(songs, c.lost, a, KeyString(SongKey(kept, uint16_t(c.lost))));
+        ASSERT_TRUE(DbStatus.ok) << c.what;
+
+        SongRecord stored;
+        const SongRecord updated = MakeSong("Angie (Live)", "Rolling Stones", "Soup");
+        const CatalogChange change = c.remove ? SongRemove(songs, a, kept, stored)
+                                              : SongReplace(songs, a, kept, updated, stored);
+        EXPECT_EQ(change.outcome, ChangeOutcome::done) << c.what;
+        EXPECT_EQ(RecordCount(songs), c.remove ? 1 : 2) << c.what;
+        if (!c.remove) {
+            EXPECT_EQ(change.number, a) << c.what;
+            EXPECT_EQ(SongAt(a), updated) << c.what;
+        }
+        ExpectSound(c.what);
+    }
 }
 
 TEST_F(SongChangesTest, AKeyTakenAtAnyIndexIsRefusedBeforeAnythingChanges) {
@@ -209,6 +238,49 @@ TEST_F(SongChangesTest, AKeyTakenAtAnyIndexIsRefusedBeforeAnythingChanges) {
     KeyFind(table, 1, found, KeyString(Key("Other", "A", "Y", 1)));
     EXPECT_EQ(DbStatus.code, DbCode::keyNotFound);
     TableClose(table);
+}
+
+// Index 3 orders the songs of an album by record number: their track order.
+// An edit keeps the song's number, and so its place among the tracks, also
+// when a free slot lies before them.
+TEST_F(SongChangesTest, AnEditKeepsTheSongsNumberAndItsPlaceAmongTheTracks) {
+    const RecordNumber gone = SongAdd("Gone", "Nobody", "Elsewhere");
+    const RecordNumber one = SongAdd("Speak to Me", "Pink Floyd", "Dark Side");
+    const RecordNumber two = SongAdd("Breathe", "Pink Floyd", "Dark Side");
+    const RecordNumber three = SongAdd("Time", "Pink Floyd", "Dark Side");
+    SongRecord stored;
+    ASSERT_TRUE(SongRemove(songs, gone, SongAt(gone), stored).Done());
+    const std::string albumKey = SongKey(SongAt(two), 3);
+    auto tracks = [&] {
+        std::vector<RecordNumber> out;
+        for (const KeyEntry& e : Entries(songs, 3))
+            if (e.key == albumKey) out.push_back(e.recordNumber);
+        return out;
+    };
+    const std::vector<RecordNumber> order = {one, two, three};
+    ASSERT_EQ(tracks(), order);
+
+    struct Case {
+        const char* what;
+        SongRecord updated;
+    } cases[] = {
+        {"the name", MakeSong("Breathe (In the Air)", "Pink Floyd", "Dark Side")},
+        {"the artist", MakeSong("Breathe (In the Air)", "Floyd", "Dark Side")},
+        {"no key (the album in other letters)",
+         MakeSong("Breathe (In the Air)", "Floyd", "DARK SIDE")},
+        {"name and artist", MakeSong("On the Run", "Pink Floyd, The", "DARK SIDE")},
+    };
+    for (const Case& c : cases) {
+        const CatalogChange change = SongReplace(songs, two, SongAt(two), c.updated, stored);
+        ASSERT_EQ(change.outcome, ChangeOutcome::done) << c.what;
+        EXPECT_EQ(change.number, two) << c.what;
+        EXPECT_EQ(SongAt(two), c.updated) << c.what;
+        EXPECT_EQ(tracks(), order) << c.what;
+        EXPECT_EQ(RecordCount(songs), 3) << c.what;
+    }
+    ExpectSound("after the edits");
+    // The free chain is as it was: the next song takes the freed slot.
+    EXPECT_EQ(SongAdd("Money", "Pink Floyd", "Dark Side"), gone);
 }
 
 }  // namespace

@@ -102,6 +102,23 @@ TEST_F(AlbumEditTest, EditStoresWhatIsShownWithoutAskingTheFields) {
     EXPECT_EQ(AlbumAt(wall).releaseDate.Text(), "Jan 79");
 }
 
+// Alt+E while a line keeps the focus stores what leaving the line would
+// have made of it: the article moved behind the name, the date's "-" as "/".
+TEST_F(AlbumEditTest, EditTakesTheLinesAsLeavingThemWouldFromTheLineToo) {
+    AlbumInfoDialog* info = Found("wall");
+    Line(info, 0)->Focus();
+    Line(info, 0)->TextSet("The Wall Live");
+    Press(keys::Alt('E'));
+    EXPECT_EQ(AlbumAt(wall).albumName.Text(), "Wall Live, The");
+    EXPECT_EQ(AlbumLines(*info).albumName.Text(), "Wall Live, The");
+    Line(info, 3)->Focus();
+    Line(info, 3)->TextSet("11-30-79");
+    Press(keys::Alt('E'));
+    EXPECT_EQ(AlbumAt(wall).releaseDate.Text(), "11/30/79");
+    EXPECT_EQ(AlbumLines(*info).releaseDate.Text(), "11/30/79");
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(AlbumEditTest, ARenameIsCarriedOverToTheSongsOfTheAlbumAndTheRestAreCounted) {
     // A song of that title is on the new album already: it cannot follow.
     const RecordNumber taken = Add("Octopus's Garden", "Beatles, The", "Abbey Road (Remastered)");

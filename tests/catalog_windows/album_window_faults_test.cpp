@@ -72,6 +72,17 @@ class AlbumWindowFaultsTest : public AlbumWindowTest {
         auto found = WindowsOf<AlbumInfoDialog>();
         return found.empty() ? nullptr : found.front();
     }
+    // The slot in use that holds exactly this record, 0 when none does.
+    RecordNumber AlbumSlot(const AlbumRecord& album) {
+        for (const auto& [n, a] : AlbumsInUse())
+            if (a == album) return n;
+        return 0;
+    }
+    RecordNumber SongSlot(const SongRecord& song) {
+        for (const auto& [n, s] : SongsInUse())
+            if (s == song) return n;
+        return 0;
+    }
     // Up to three boxes closed as they come.
     void BoxesAnswer(uint16_t first = ui::cmCancel) {
         BoxAnswer(first);
@@ -134,22 +145,30 @@ TEST_F(AlbumWindowFaultsTest, EditWithTheCarryOverLeavesEachRecordWhollyOldOrNew
             BoxesAnswer();
         },
         [&](bool fired, bool reopened, const std::string& where) {
-            const AlbumRecord now = AlbumAt(album);
-            ASSERT_TRUE(now == before || now == after) << where;
-            const SongRecord comeNow = Stored(come);
-            ASSERT_TRUE(comeNow == comeOld || comeNow == comeNew) << where;
+            // The album and its song are each held once, old or new; a fault
+            // may have kept a new one in its interim slot.
+            const RecordNumber albumOld = AlbumSlot(before), albumNew = AlbumSlot(after);
+            ASSERT_NE(albumOld == 0, albumNew == 0) << where;
+            const AlbumRecord now = albumNew != 0 ? after : before;
+            const RecordNumber comeOldSlot = SongSlot(comeOld), comeNewSlot = SongSlot(comeNew);
+            ASSERT_NE(comeOldSlot == 0, comeNewSlot == 0) << where;
+            const SongRecord comeNow = comeNewSlot != 0 ? comeNew : comeOld;
             EXPECT_EQ(Stored(cocker), cockerOld) << where;
             EXPECT_EQ(Stored(octopus), octopusOld) << where;
             if (now == before) {
+                EXPECT_EQ(albumOld, album) << where;
                 EXPECT_EQ(comeNow, comeOld) << where;
             }
             if (!fired) {
-                EXPECT_EQ(comeNow, comeNew) << where;
+                EXPECT_EQ(albumNew, album) << where;
+                EXPECT_EQ(comeNewSlot, come) << where;
             }
             if (reopened) return;
             AlbumInfoDialog* info = Info();
             ASSERT_NE(info, nullptr) << where;
             EXPECT_EQ(info->keptRecord, now) << where << ": the window keeps what is stored";
+            EXPECT_EQ(info->position.recordNumber, albumNew != 0 ? albumNew : albumOld)
+                << where << ": the window is on the album's slot";
             if (now == before) {
                 EXPECT_EQ(boxes, (std::vector<std::string>{"Unable to update Album database!"}))
                     << where;

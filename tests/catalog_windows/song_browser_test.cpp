@@ -238,22 +238,16 @@ TEST_F(SongBrowserTest, RemoveMovesToTheNeighbourInTheDirectionOfTheLastStep) {
     EXPECT_EQ(Count(), 2);
 }
 
-TEST_F(SongBrowserTest, EditOfTheArtistTouchesOnlyTheArtistIndex) {
+TEST_F(SongBrowserTest, EditOfTheArtistKeepsTheSongsNumberAndItsOtherEntries) {
     SongFoundDialog* b = Found("angie");
-    RecordNumber n = 0;
-    KeyString k;
-    KeySearch(SongTable, 3, n, k);  // a valid position on index 3 too
     const auto names = Entries(1);
     const auto albums = Entries(3);
-    KeySearch(SongTable, 1, n, k);
-    KeySearch(SongTable, 3, n, k);
 
     InputLines(*b)[1]->TextSet("Stones");
     Press(keys::Alt('E'));
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(Stored(angie), MakeSong("Angie", "Stones", "Goats Head Soup"));
-    EXPECT_TRUE(SongTable->descriptors[1].searchPath.valid) << "index 1 untouched";
-    EXPECT_TRUE(SongTable->descriptors[3].searchPath.valid) << "index 3 untouched";
+    EXPECT_EQ(b->position.recordNumber, angie);
     EXPECT_EQ(Entries(1), names);
     EXPECT_EQ(Entries(3), albums);
     EXPECT_EQ(Entries(2).back(), (IndexEntry{angie, SongKey(Stored(angie), 2)}));

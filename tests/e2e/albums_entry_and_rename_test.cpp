@@ -107,6 +107,13 @@ std::string Field(const std::vector<char>& bytes, size_t length, int slot, int o
     return std::string(p + 1, size_t(static_cast<unsigned char>(p[0])));
 }
 
+// The status of record `slot`: 0 in use, else the free chain's link.
+int32_t Status(const std::vector<char>& bytes, size_t length, int slot) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + slot * length);
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                   uint32_t(p[3]) << 24);
+}
+
 std::vector<char> FileRead(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<char>((std::istreambuf_iterator<char>(in)), {});
@@ -162,14 +169,19 @@ TEST_F(AlbumsEndToEnd, EnterWithFastAddFindRenameAndListTheTracks) {
     Quit();
 
     // The album: slot 1 after the header, renamed, its other details kept.
+    // A rename moves each record out of its slot and back; with no free
+    // slot to move into, the one it used stays behind, free (the end of the
+    // free chain), at the end of the file.
     const std::vector<char> albums = FileRead(dir / "ALBUM.DAT");
-    ASSERT_EQ(albums.size(), 2u * 282u);
+    ASSERT_EQ(albums.size(), 3u * 282u);
+    EXPECT_EQ(Status(albums, 282, 2), -1);
     EXPECT_EQ(Field(albums, 282, 1, 4), "Wall Live, The");
     EXPECT_EQ(Field(albums, 282, 1, 55), "Pink Floyd");
     EXPECT_EQ(Field(albums, 282, 1, 106), "Harvest");
     // The songs, in the order they were typed, on the renamed album.
     const std::vector<char> songs = FileRead(dir / "SONG.DAT");
-    ASSERT_EQ(songs.size(), 4u * 157u);
+    ASSERT_EQ(songs.size(), 5u * 157u);
+    EXPECT_EQ(Status(songs, 157, 4), -1);
     const char* names[] = {"In the Flesh?", "Thin Ice, The", "Mother"};
     for (int slot = 1; slot <= 3; ++slot) {
         EXPECT_EQ(Field(songs, 157, slot, 4), names[slot - 1]);

@@ -147,8 +147,16 @@ class RebuildFixture : public ::testing::Test {
         ASSERT_TRUE(DbStatus.ok);
     }
 
-    void Run(const std::string& name = "T", std::int32_t length = recordLength) {
-        TableRebuild(name, length, std::uint16_t(keys_.size()), keys_, builder);
+    void Run(const std::string& name = "T", std::int32_t length = recordLength,
+             std::vector<RebuildRemoved>* removed = nullptr) {
+        TableRebuild(name, length, std::uint16_t(keys_.size()), keys_, builder, removed);
+    }
+
+    // The removed records a rebuild reported, as the message file lists them.
+    static std::vector<Removed> Reported(const std::vector<RebuildRemoved>& removed) {
+        std::vector<Removed> out;
+        for (const RebuildRemoved& r : removed) out.push_back({r.keyText, r.key, r.record});
+        return out;
     }
 
     // Every entry of key k in index order.

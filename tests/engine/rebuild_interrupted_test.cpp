@@ -104,11 +104,17 @@ TEST_F(RebuildInterrupted, APowerLossAfterAnyStep) {
 
 // The message file of a rebuild that continues one cut short after its
 // duplicates were listed names them once: the section is not written again.
+// The continued rebuild still reports them to its caller, as the first one
+// does: it is the one that removes them from the table.
 TEST_F(RebuildInterrupted, AContinuedRebuildDoesNotListTheDuplicatesAgain) {
     CrashSimulator sim(dir_.path());
-    Run();
+    std::vector<RebuildRemoved> removed;
+    Run("T", recordLength, &removed);
     ASSERT_TRUE(DbStatus.ok);
     const std::vector<std::uint8_t> message = FileBytes("T.MSG");
+    const std::vector<Removed> listed = MessageParse(message, recordLength).removed;
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(Reported(removed), listed);
     TempDir other;
     int cut = 0;
     for (int step = 1; step <= sim.Steps(); ++step) {
@@ -117,9 +123,10 @@ TEST_F(RebuildInterrupted, AContinuedRebuildDoesNotListTheDuplicatesAgain) {
             ++cut;
             DirectoryWrite(other.path(), files);
             ASSERT_EQ(chdir(other.path().c_str()), 0);
-            Run();
+            Run("T", recordLength, &removed);
             EXPECT_TRUE(DbStatus.ok) << DbStatus.code;
             EXPECT_EQ(FileBytes("T.MSG"), message) << sim.Describe(step);
+            EXPECT_EQ(Reported(removed), listed) << sim.Describe(step);
             ASSERT_EQ(chdir(dir_.path().c_str()), 0);
         }
     }
@@ -139,12 +146,15 @@ TEST_F(RebuildInterrupted, EveryFileCallFailingInTurn) {
         DirectoryWrite(dir_.path(), start_);
         const std::string what = "call " + std::to_string(n);
         const int descriptors = OpenDescriptors();
+        std::vector<RebuildRemoved> removed;
         {
             FaultInjector faults;
             faults.FailCall(FileCall::any, n, EIO);
-            Run();
+            Run("T", recordLength, &removed);
             EXPECT_TRUE(faults.Fired()) << what;
         }
+        // A failed rebuild removed nothing: the save file still holds all.
+        EXPECT_EQ(removed.empty(), !DbStatus.ok) << what;
         EXPECT_EQ(OpenDescriptors(), descriptors) << what << " left a file open";
         if (DbStatus.ok) {
             // A failure the rebuild can do without: closing a file it only
@@ -160,44 +170,68 @@ TEST_F(RebuildInterrupted, EveryFileCallFailingInTurn) {
     }
 }
 
-// A journaled RecordAdd that appends a slot, cut at every step and rolled
-// back at the next open, leaves no trace that a rebuild can find: the record
-// is in the rebuilt table exactly when the open showed it.
-TEST_F(RebuildInterrupted, ARolledBackAppendDoesNotComeBack) {
-    for (const auto& entry : fs::directory_iterator(dir_.path())) fs::remove_all(entry.path());
-    Fill({Make("a", "1"), Make("b", "2"), Make("c", "1")});  // no free slot
-    Run();
-    ASSERT_TRUE(DbStatus.ok);
+// A journaled RecordAdd, appending a slot or reusing a freed one, cut at
+// every step: the record is in the rebuilt table exactly when an open of the
+// table shows it, whether the rebuild runs after such an open (which rolls
+// the change back) or straight away (it rolls the change back itself).
+TEST_F(RebuildInterrupted, AnInterruptedSaveComesBackOnlyWhenItWasComplete) {
+    struct Case {
+        const char* what;
+        bool reuse;      // a slot freed before the save
+        bool openFirst;  // the table opened (and rolled back) before the rebuild
+    } cases[] = {{"appended, opened first", false, true},
+                 {"appended, rebuilt straight away", false, false},
+                 {"reused, opened first", true, true},
+                 {"reused, rebuilt straight away", true, false}};
     const Record added = Make("added", "new", 0xee);
-    std::optional<CrashSimulator> sim;
-    DbTable* t = nullptr;
-    TableOpen(t, "T", true);
-    ASSERT_TRUE(DbStatus.ok);
-    sim.emplace(dir_.path());
-    RecordNumber n = 0;
-    RecordAdd(t, n, added);
-    ASSERT_TRUE(DbStatus.ok);
-    TableClose(t);
-    TempDir other;
-    for (int step = 0; step <= sim->Steps(); ++step) {
-        for (CrashMode mode : {CrashMode::keepAll, CrashMode::dropAll}) {
-            sim->MaterializeInto(other.path(), step, mode);
-            ASSERT_EQ(chdir(other.path().c_str()), 0);
-            TableOpen(t, "T", true);
-            ASSERT_TRUE(DbStatus.ok) << sim->Describe(step) << DbStatus.code;
-            bool shown = false;
-            for (RecordNumber r = 1; r <= t->descriptors[0].highestSlot; ++r) {
-                Record rec(recordLength);
-                RecordGet(t, r, rec);
-                shown = shown || rec == added;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(dir_.path())) fs::remove_all(entry.path());
+        Fill({Make("a", "1"), Make("b", "2"), Make("c", "1")});
+        Run();
+        ASSERT_TRUE(DbStatus.ok);
+        DbTable* t = nullptr;
+        TableOpen(t, "T", true);
+        ASSERT_TRUE(DbStatus.ok);
+        if (c.reuse) {
+            RecordDelete(t, 2);  // the save takes slot 2 from the free chain
+            ASSERT_TRUE(DbStatus.ok);
+        }
+        std::optional<CrashSimulator> sim(std::in_place, dir_.path());
+        RecordNumber n = 0;
+        RecordAdd(t, n, added);
+        ASSERT_TRUE(DbStatus.ok);
+        TableClose(t);
+        TempDir shown, other;
+        for (int step = 0; step <= sim->Steps(); ++step) {
+            for (CrashMode mode : {CrashMode::keepAll, CrashMode::dropAll}) {
+                // What an open of the files shows.
+                sim->MaterializeInto(shown.path(), step, mode);
+                ASSERT_EQ(chdir(shown.path().c_str()), 0);
+                TableOpen(t, "T", true);
+                ASSERT_TRUE(DbStatus.ok) << sim->Describe(step) << DbStatus.code;
+                bool there = false;
+                for (RecordNumber r = 1; r <= t->descriptors[0].highestSlot; ++r) {
+                    Record rec(recordLength);
+                    RecordGet(t, r, rec);
+                    there = there || rec == added;
+                }
+                TableClose(t);
+
+                sim->MaterializeInto(other.path(), step, mode);
+                ASSERT_EQ(chdir(other.path().c_str()), 0);
+                if (c.openFirst) {
+                    TableOpen(t, "T", true);
+                    TableClose(t);
+                }
+                Run();
+                ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
+                EXPECT_FALSE(FileThere("T.DIA.BAD")) << sim->Describe(step);
+                std::vector<Record> contents = Contents();
+                EXPECT_EQ(std::count(contents.begin(), contents.end(), added), there ? 1 : 0)
+                    << sim->Describe(step);
+                ASSERT_EQ(chdir(dir_.path().c_str()), 0);
             }
-            TableClose(t);
-            Run();
-            ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
-            std::vector<Record> contents = Contents();
-            EXPECT_EQ(std::count(contents.begin(), contents.end(), added), shown ? 1 : 0)
-                << sim->Describe(step);
-            ASSERT_EQ(chdir(dir_.path().c_str()), 0);
         }
     }
 }

@@ -1,10 +1,16 @@
 // Creating, opening, closing and flushing tables: the bytes on disk, the
 // checks on damaged headers, the journal at open, the lock.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 
-#include <gtest/gtest.h>
-
 #include "engine/engine_start.h"
+#include "engine/files/file_services.h"
 #include "engine/status.h"
 #include "engine/tables/record_ops.h"
 #include "engine/tables/table_lifecycle.h"
@@ -109,6 +115,113 @@ TEST_F(TableTest, CreateChecksEveryArgumentBeforeTouchingAnyFile) {
     TableCreate(Name("Other"), 157, 1, tooLong);
     EXPECT_FALSE(FileThere(dir / "OTHER.DAT"));
     EXPECT_FALSE(FileThere(dir / "OTHER.IX"));
+}
+
+// The create of the start-up: a data file of the name, in any case, or one
+// that another program makes between the look-up and the create itself, is
+// refused and left as it is, with the index and journal beside it.
+TEST_F(TableTest, CreateNewRefusesAnExistingDataFileAndTouchesNothing) {
+    CreateSong();
+    DbTable* table = nullptr;
+    TableOpen(table, Name(), true);
+    ASSERT_TRUE(DbStatus.ok);
+    RecordNumber n = 0;
+    RecordAdd(table, n, std::vector<std::uint8_t>(157, 0));
+    TableClose(table);
+    const FileImagesBefore before{FileBytes(dir / "SONG.DAT"), FileBytes(dir / "SONG.IX"),
+                                  FileBytes(dir / "SONG.DIA")};
+    auto unchanged = [&] {
+        EXPECT_EQ(FileBytes(dir / "SONG.DAT"), before.data);
+        EXPECT_EQ(FileBytes(dir / "SONG.IX"), before.index);
+        EXPECT_EQ(FileBytes(dir / "SONG.DIA"), before.journal);
+    };
+    TableCreateNew(dir / "song", 157, 3, kSongKeys);
+    EXPECT_EQ(DbStatus.code, DbCode::fileExists);
+    unchanged();
+
+    // The data file appears just before the exclusive create.
+    std::filesystem::rename(dir / "SONG.DAT", dir / "held");
+    FileServices services = FileServicesPosix();
+    services.open = [&, open = services.open](const char* path, int flags, mode_t mode) {
+        if ((flags & O_EXCL) != 0) std::filesystem::rename(dir / "held", dir / "SONG.DAT");
+        return open(path, flags, mode);
+    };
+    {
+        FileServicesScope scope(services);
+        TableCreateNew(Name(), 157, 3, kSongKeys);
+    }
+    EXPECT_EQ(DbStatus.code, DbCode::fileExists);
+    unchanged();
+}
+
+// Where no data file exists, the new table has the bytes TableCreate gives;
+// a stale index and journal of the name are replaced. The data file is
+// locked against other programs until the table is complete, and a failure
+// of any file call leaves no file of the table and nothing open.
+TEST_F(TableTest, CreateNewMakesTheTableLockedUntilItIsComplete) {
+    CreateSong();
+    const std::vector<std::uint8_t> data = FileBytes(dir / "SONG.DAT");
+    const std::vector<std::uint8_t> index = FileBytes(dir / "SONG.IX");
+    auto stale = [&] {
+        std::filesystem::remove(dir / "SONG.DAT");
+        FileBytesWrite(dir / "SONG.IX", {1, 2, 3});
+        FileBytesWrite(dir / "SONG.DIA", {0, 0xe8, 0x03, 0, 0});
+    };
+    stale();
+    int lockedWhileBuilding = 0;
+    FileServices services = FileServicesPosix();
+    services.open = [&, open = services.open](const char* path, int flags, mode_t mode) {
+        if (std::filesystem::path(path).filename() == "SONG.IX" && (flags & O_CREAT) != 0) {
+            int other = ::open((dir / "SONG.DAT").c_str(), O_RDONLY);
+            if (other >= 0 && flock(other, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+                ++lockedWhileBuilding;
+            if (other >= 0) ::close(other);
+        }
+        return open(path, flags, mode);
+    };
+    {
+        FileServicesScope scope(services);
+        TableCreateNew(Name(), 157, 3, kSongKeys);
+    }
+    ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
+    EXPECT_EQ(lockedWhileBuilding, 1);
+    EXPECT_EQ(FileBytes(dir / "SONG.DAT"), data);
+    EXPECT_EQ(FileBytes(dir / "SONG.IX"), index);
+    EXPECT_FALSE(FileThere(dir / "SONG.DIA"));
+
+    auto descriptors = [] {
+        int count = 0;
+        if (DIR* d = opendir("/proc/self/fd")) {
+            while (readdir(d) != nullptr) ++count;
+            closedir(d);
+        }
+        return count;
+    };
+    int calls = 0;
+    stale();
+    {
+        FaultInjector counting;
+        TableCreateNew(Name(), 157, 3, kSongKeys);
+        calls = counting.Count(FileCall::any);
+    }
+    ASSERT_GT(calls, 10);
+    for (int call = 1; call <= calls; ++call) {
+        SCOPED_TRACE("call " + std::to_string(call));
+        stale();
+        const int open = descriptors();
+        {
+            FaultInjector faults;
+            faults.FailCall(FileCall::any, call, EIO);
+            TableCreateNew(Name(), 157, 3, kSongKeys);
+        }
+        EXPECT_EQ(descriptors(), open);
+        if (DbStatus.ok) {
+            EXPECT_EQ(FileBytes(dir / "SONG.DAT"), data);
+            EXPECT_EQ(FileBytes(dir / "SONG.IX"), index);
+        } else {
+            EXPECT_FALSE(FileThere(dir / "SONG.DAT"));
+        }
+    }
 }
 
 TEST_F(TableTest, TableWithoutKeysHasNoIndexFile) {

@@ -80,6 +80,7 @@ TEST_F(PageFilesTest, APageFileThatCannotBeCreatedStopsTheReport) {
     const ReportOutcome outcome = ReportWrite(ReportKind::songList, Tables(), writer, true);
     EXPECT_EQ(outcome.end, ReportEnd::outputFailed);
     EXPECT_TRUE(writer.CreateFailed());
+    EXPECT_EQ(writer.PageCount(), 1) << "the page file that could not be created is not counted";
     EXPECT_EQ(outcome.records, 199);
     EXPECT_EQ(LinesIn("TEMP.1"), 199);
 }

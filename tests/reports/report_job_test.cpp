@@ -17,9 +17,11 @@
 #include "reports/windows/output_device_dialog.h"
 #include "reports/windows/report_window.h"
 #include "settings/config_layout.h"
+#include "settings/printer_config.h"
 #include "tests/app/support/app_fixture.h"
 #include "tests/engine/support/fault_injection.h"
 #include "tests/reports/support/catalog_fill.h"
+#include "tests/settings/support/control_layout.h"
 #include "ui/desktop.h"
 
 namespace {
@@ -88,6 +90,12 @@ TEST_F(ReportJobTest, TheOutputDeviceDialog) {
         EXPECT_EQ(dialog->Size(), (ui::Point{29, 14}));
         EXPECT_EQ(dialog->flags, 0);
         EXPECT_EQ(dialog->helpContext, 37);
+        EXPECT_EQ(settingstest::ControlLayout(*dialog),
+                  (std::vector<std::string>{"text '\x03 Select output device' (1,2)-(28,12)",
+                                            "radio Screen|Printer|File (7,5)-(22,8)",
+                                            "button ~O~K (3,10)-(13,12)",
+                                            "button ~C~ancel (16,10)-(26,12)"}))
+            << "the text fills the dialog but a column and two rows; the buttons centred";
         EXPECT_TRUE(Shows("Select output device"));
         EXPECT_TRUE(Shows("(\x07) Screen"));
         EXPECT_TRUE(Shows("( ) Printer"));
@@ -333,6 +341,83 @@ TEST_F(ReportJobTest, APrintedSongListGoesToTheRedirectedDevice) {
                   "\x0c\r\n" + esc + "@\r\n");
 }
 
+// Each report printed through the redirected device, with the dot-matrix
+// codes and with a landscape code: the whole stream, byte for byte. The bold
+// code is set to something recognisable and is never sent; text goes out as
+// the stored bytes.
+TEST_F(ReportJobTest, EveryKindIsPrintedWholeWithAndWithoutALandscapeCode) {
+    setenv("CADENZO_LPT1", Printer().c_str(), 1);
+    const std::string song = "Caf\x82";  // code page 437, sent as stored
+    CatalogCreate({Song(song, "Owls", "Blue Road")},
+                  {Album("Blue Road", "Owls", "9/26/69", "Fine")});
+    const auto crlf = [](const std::vector<std::string>& lines) {
+        std::string text;
+        for (const std::string& line : lines) text += line + "\r\n";
+        return text;
+    };
+    const auto pad = [](const std::string& text, size_t width) {
+        return text + std::string(width - text.size(), ' ');
+    };
+    const std::string ff = "\x0c";
+    const std::vector<std::string> detail = {"Album Name: Blue Road",
+                                             "    Artist: Owls",
+                                             "",
+                                             "   Released: 9/26/69",
+                                             "",
+                                             "Songs on album",
+                                             "",
+                                             song,
+                                             "",
+                                             "",
+                                             "",
+                                             "Comments:",
+                                             "",
+                                             "Fine",
+                                             "",
+                                             "",
+                                             "\n"};
+    struct Case {
+        char entry;
+        bool laser;
+        std::string printed;
+    } cases[] = {
+        {'1', false,
+         crlf({esc + "g", "Song List Report", "Page 1", "", "", pad(song, 50), pad("Owls", 50),
+               pad("Blue Road", 50), "", ff, esc + "@"})},
+        {'1', true,
+         crlf({esc + "&l1O" + esc + "&k2S", "Song List Report", "Page 1", "", "",
+               pad(song, 60) + pad("Owls", 60) + pad("Blue Road", 50), ff, esc + "E"})},
+        {'2', false,
+         crlf({esc + "g", "Album List Report", "Page 1", "", "", pad("Blue Road", 50),
+               pad("Owls", 50), "", ff, esc + "@"})},
+        {'2', true,
+         crlf({esc + "&k2S", "Album List Report", "Page 1", "", "",
+               pad("Blue Road", 60) + pad("Owls", 60), ff, esc + "E"})},
+        {'3', false,
+         crlf({"Album Detail Report", "Page 1", "", ""}) + crlf(detail) + crlf({ff, esc + "@"})},
+        {'3', true,
+         crlf({"Album Detail Report", "Page 1", "", ""}) + crlf(detail) + crlf({ff, esc + "E"})},
+    };
+    for (const Case& c : cases) {
+        Step([&] {
+            fs::remove(Printer());
+            const bool laser = c.laser;
+            PrinterConfig.landscapeCode.Assign(laser ? "&l1O" : "");
+            PrinterConfig.boldCode.Assign("BOLD!");
+            PrinterConfig.compressedCode.Assign(laser ? "&k2S" : "g");
+            PrinterConfig.resetCode.Assign(laser ? "E" : "@");
+        });
+        Report(c.entry, 1);
+        Step([&] {
+            EXPECT_EQ(FileText("printer.out"), c.printed) << c.entry << (c.laser ? " laser" : "");
+            EXPECT_TRUE(NoPageFiles());
+            EXPECT_TRUE(ReportsEnabled());
+        });
+    }
+    Key(keys::F(10));
+    AppRun();
+}
+
 TEST_F(ReportJobTest, ADeviceThatCannotBeOpenedAsksToRetryOrCancel) {
     setenv("CADENZO_LPT1", (dir / "spool" / "printer.out").c_str(), 1);
     CatalogCreate(NumberedSongs(2), {});
@@ -343,9 +428,14 @@ TEST_F(ReportJobTest, ADeviceThatCannotBeOpenedAsksToRetryOrCancel) {
         EXPECT_TRUE(Shows("LPT1 is not ready"));
         EXPECT_TRUE(FileExists("TEMP.1"));
         EXPECT_TRUE(ReportsDisabled());
-        bool printing = false;  // the box stays on the desktop behind the question
-        for (ui::Window* w : app->DesktopGet()->Windows()) printing |= w->title == "Printing";
-        EXPECT_TRUE(printing);
+        ui::Window* printing = nullptr;  // the box stays on the desktop behind the question
+        for (ui::Window* w : app->DesktopGet()->Windows())
+            if (w->title == "Printing") printing = w;
+        ASSERT_NE(printing, nullptr);
+        EXPECT_EQ(printing->Size(), (ui::Point{39, 9}));
+        EXPECT_EQ(printing->flags, 0);
+        EXPECT_EQ(settingstest::ControlLayout(*printing),
+                  (std::vector<std::string>{"text '\x03 Printing...please wait' (2,4)-(37,5)"}));
     });
     Key(keys::esc);  // cancel
     Step([&] {

@@ -93,6 +93,18 @@ TEST_F(ReportWindowTest, PlusAndMinusPageThroughThePageFilesAndBeepAtTheEnds) {
     EXPECT_EQ(window->Viewer()->Page(), 1);
 }
 
+TEST_F(ReportWindowTest, TheWindowIsCentredWithTheViewerInsideItsFrameAndTheTitleCut) {
+    PageWrite(1, 3);
+    window = ViewReport(std::string(100, 'T'), 1);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->title, std::string(80, 'T'));
+    EXPECT_EQ(window->number, 0);
+    EXPECT_EQ(window->Size(), (ui::Point{69, 18}));
+    const ui::Point desktop = ui.Desktop().Size();
+    EXPECT_EQ(window->Origin(), (ui::Point{(desktop.x - 69) / 2, (desktop.y - 18) / 2}));
+    EXPECT_EQ(window->Viewer()->Bounds(), ui::Rect(2, 2, 67, 16));
+}
+
 TEST_F(ReportWindowTest, AnEmptyLastPageCanBeLeftAgain) {
     PageWrite(1, 199);
     PageWrite(2, 0);

@@ -7,6 +7,7 @@
 #include "settings/pending_codes.h"
 #include "settings/printer_config.h"
 #include "settings/printer_setup_dialog.h"
+#include "tests/settings/support/control_layout.h"
 #include "ui/application.h"
 #include "ui/button.h"
 #include "ui/desktop.h"
@@ -57,6 +58,11 @@ TEST_F(PrinterSetupTest, PrinterInformationShowsTheSettingsInUse) {
         EXPECT_EQ(dialog->DataRead().device, 2);
         EXPECT_EQ(dialog->DataRead().laser, 1);
         EXPECT_TRUE(dialog->Devices()->Focused());
+        EXPECT_EQ(settingstest::ControlLayout(*dialog),
+                  (std::vector<std::string>{
+                      "label '~D~evice' (3,2)-(10,3)", "radio LPT1|LPT2|COM1|COM2 (2,3)-(12,7)",
+                      "check Laser (14,4)-(25,5)", "button ~O~K (27,2)-(37,4)",
+                      "button ~S~etup (27,4)-(37,6)", "button ~C~ancel (27,6)-(37,8)"}));
         EXPECT_TRUE(terminal.TextFind("Device"));
         EXPECT_TRUE(terminal.TextFind("[X] Laser"));
     });
@@ -100,6 +106,13 @@ TEST_F(PrinterSetupTest, LaserCodesStartWithTheLandscapeDefaultAndTheCodesInUse)
         EXPECT_EQ(dialog->CodeLine(2)->Text(), "g");
         EXPECT_EQ(dialog->CodeLine(3)->Text(), "@");
         EXPECT_TRUE(dialog->CodeLine(0)->Focused());
+        EXPECT_EQ(settingstest::ControlLayout(*dialog),
+                  (std::vector<std::string>{
+                      "text ' Landscape' (2,2)-(12,3)", "input 10 (14,2)-(26,3)",
+                      "text '      Bold' (2,4)-(12,5)", "input 10 (14,4)-(26,5)",
+                      "text 'Compressed' (2,6)-(12,7)", "input 10 (14,6)-(26,7)",
+                      "text '     Reset' (2,8)-(12,9)", "input 10 (14,8)-(26,9)",
+                      "button ~O~K (2,11)-(12,13)", "button ~C~ancel (16,11)-(26,13)"}));
         for (const char* label : {" Landscape", "      Bold", "Compressed", "     Reset"})
             EXPECT_TRUE(terminal.TextFind(label)) << label;
     });
@@ -135,6 +148,12 @@ TEST_F(PrinterSetupTest, PrinterCodesClearTheLandscapeCodeAndLaserThenTakesItsDe
         EXPECT_EQ(app.DesktopGet()->helpContext, 31);
         ASSERT_EQ(dialog->LineCount(), 3);
         EXPECT_EQ(dialog->CodeLine(0)->Text(), "E");
+        EXPECT_EQ(settingstest::ControlLayout(*dialog),
+                  (std::vector<std::string>{
+                      "text '      Bold' (2,2)-(12,3)", "input 10 (14,2)-(26,3)",
+                      "text 'Compressed' (2,4)-(12,5)", "input 10 (14,4)-(26,5)",
+                      "text '     Reset' (2,6)-(12,7)", "input 10 (14,6)-(26,7)",
+                      "button ~O~K (2,9)-(12,11)", "button ~C~ancel (16,9)-(26,11)"}));
     });
     Key(keys::tab);
     Key(keys::Ctrl('y'));  // compressed emptied: the dot-matrix default

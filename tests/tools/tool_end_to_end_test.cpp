@@ -290,12 +290,18 @@ TEST_F(Tool, ASaveFileLeftByAStoppedRebuildIsPointedOut) {
                          "'cadenzo-tool rebuild'"),
               std::string::npos)
         << r.err;
-    r = Run({"create"});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("SONG.SAV"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("'rebuild' to recover the records of the save file"), std::string::npos)
-        << r.err;
-    EXPECT_FALSE(fs::exists(tables_ + "/SONG.DAT")) << "nothing created";
+    // Not even with --force: the empty table could not be opened beside it.
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"create"}, {"create", "--force"}}) {
+        r = Run(args);
+        EXPECT_EQ(r.exitCode, 1) << args.size();
+        EXPECT_NE(r.err.find("SONG.SAV holds the records of a rebuild that stopped early; run "
+                             "'cadenzo-tool rebuild' first"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(fs::exists(tables_ + "/SONG.DAT")) << "nothing created";
+        EXPECT_TRUE(fs::exists(tables_ + "/ALBUM.DAT")) << "nothing replaced";
+    }
 
     ASSERT_EQ(Run({"rebuild"}).exitCode, 0);
     r = Run({"export", "songs"});
@@ -435,17 +441,30 @@ TEST_F(Tool, RebuildListsTheRemovedDuplicates) {
         ASSERT_TRUE(DbStatus.ok);
     }
     CloseSongs(t);
+    const std::string data = FileText(tables_ + "/SONG.DAT");
+    const std::string listed =
+        "Song table: records repeating a name were removed:\n"
+        "  removed song 'Help' by 'Second' on 'Help!' (key 1 repeats an earlier record's)\n"
+        "  the removed records are kept in SONG.MSG\n";
     ToolResult r = Run({"rebuild"});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("Song table: records repeating a name were removed:\n"
-                         "  removed song 'Help' by 'Second' on 'Help!' (key 1 repeats an earlier "
-                         "record's)\n"
-                         "  the removed records are kept in SONG.MSG\n"),
-              std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find(listed), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Album table: records repeating"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Song table: 2 records"), std::string::npos) << r.out;
     EXPECT_EQ(Run({"check"}).exitCode, 0);
+    // A rebuild stopped after it had written SONG.MSG: its save file holds
+    // the old data file. The rebuild that continues it lists the same record
+    // without writing it to SONG.MSG a second time.
+    const std::string message = FileText(tables_ + "/SONG.MSG");
+    std::ofstream(tables_ + "/SONG.SAV", std::ios::binary) << data;
+    fs::remove(tables_ + "/SONG.DAT");
+    fs::remove(tables_ + "/SONG.IX");
+    r = Run({"rebuild"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(listed), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Song table: 2 records"), std::string::npos) << r.out;
+    EXPECT_EQ(FileText(tables_ + "/SONG.MSG"), message);
+    EXPECT_FALSE(fs::exists(tables_ + "/SONG.SAV"));
     // A later rebuild with nothing removed lists nothing, though SONG.MSG stays.
     r = Run({"rebuild"});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;

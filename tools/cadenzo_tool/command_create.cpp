@@ -32,19 +32,25 @@ bool LockFree(const CatalogTableDefinition& def) {
 int CommandCreate(const ToolArgs& args) {
     const CatalogTableDefinition* defs[] = {&songTableDefinition, &albumTableDefinition};
     std::string existing;
-    // A save file holds the records of a rebuild that stopped early; an
-    // empty table beside it would be replaced by them at the next rebuild.
     for (const auto* def : defs)
-        for (auto ext : {kDataExtension, kIndexExtension, kSaveExtension}) {
+        for (auto ext : {kDataExtension, kIndexExtension}) {
             std::string path = TableFileName(def->openName, ext);
             if (FileExists(path))
                 existing += (existing.empty() ? "" : ", ") + FileResolveName(path, false);
         }
+    // Not even --force replaces a save file: every open refuses the table
+    // while it is there, and only a rebuild settles it.
+    for (const auto* def : defs) {
+        std::string save = TableFileName(def->openName, kSaveExtension);
+        if (!FileExists(save)) continue;
+        std::cerr << "cadenzo-tool: " << FileResolveName(save, false)
+                  << " holds the records of a rebuild that stopped early; run 'cadenzo-tool "
+                     "rebuild' first (or remove it to give them up); nothing was changed\n";
+        return exitFailure;
+    }
     if (!existing.empty() && !args.force) {
         std::cerr << "cadenzo-tool: tables exist (" << existing
                   << "); use 'create --force' to replace them with empty ones";
-        if (existing.find(".SAV") != std::string::npos)
-            std::cerr << ", or 'rebuild' to recover the records of the save file";
         std::cerr << "\n";
         return exitFailure;
     }

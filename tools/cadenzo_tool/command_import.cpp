@@ -1,8 +1,9 @@
 // cadenzo-tool import songs|albums FILE [--bulk]: CSV rows stored as the
-// entry windows store them, each row a sequence of journaled operations (or,
-// with --bulk, without journal and flushed once at the end). The file is read
-// as a stream; a stop request (a signal, a closed standard error) ends the
-// import between two rows, and the table is closed complete as far as it got.
+// entry windows store them, each row one journaled unit that is stored whole
+// or not at all (or, with --bulk, without journal and flushed once at the
+// end). The file is read as a stream; a stop request (a signal, a closed
+// standard error) ends the import between two rows, and the table is closed
+// complete as far as it got.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

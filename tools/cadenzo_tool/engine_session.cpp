@@ -10,113 +10,124 @@
 #include "tools/cadenzo_tool/catalog_access.h"
 
 std::string CodeMeaning(std::uint16_t code) {
-    if (code > 9500 && code < 9900)
-        return "I/O error " + std::to_string(code - 9500) + " on the duplicates message file";
+    if (code > DbCode::rebuildMessageIoBase && code < DbCode::pathNotFound)
+        return "I/O error " + std::to_string(code - DbCode::rebuildMessageIoBase) +
+               " on the duplicates message file";
     switch (code) {
         case 0:
             return "no error";
-        case 9900:
+        case DbCode::pathNotFound:
             return "path not found";
-        case 9901:
+        case DbCode::tooManyOpenFiles:
             return "too many open files";
-        case 9903:
+        case DbCode::fileNotFound:
             return "file not found";
-        case 9904:
+        case DbCode::invalidHandle:
             return "invalid file handle";
-        case 9905:
+        case DbCode::tableInUseElsewhere:
             return "the table is in use by another program";
-        case 9908:
+        case DbCode::fileExists:
+            return "a file of that name exists already";
+        case DbCode::invalidAccessMode:
             return "invalid access mode";
-        case 10000:
+        case DbCode::cacheTooSmall:
             return "not enough memory for the page cache";
-        case 10001:
+        case DbCode::addRolledBack:
             return "adding the record failed and was undone";
-        case 10002:
+        case DbCode::deleteRolledBack:
             return "deleting the record failed and was undone";
-        case 10003:
+        case DbCode::unitRolledBack:
+            return "a change of several records failed and was undone";
+        case DbCode::keyAddRolledBack:
             return "adding the index entry failed and was undone";
-        case 10004:
+        case DbCode::keyDeleteRolledBack:
             return "removing the index entry failed and was undone";
-        case 10010:
-            return "the index file is missing or the data file was left in use: the table needs a "
-                   "rebuild";
-        case 10020:
+        case DbCode::needsRebuild:
+            return "the table needs a rebuild: its index file is missing or unusable, or its data "
+                   "file was left in use, is cut short or names another record length";
+        case DbCode::recordTooShort:
             return "record length below 21";
-        case 10030:
+        case DbCode::noHeapForDescriptors:
             return "no memory for the key descriptors";
-        case 10050:
+        case DbCode::tooManyKeys:
             return "more than 5 keys";
-        case 10055:
+        case DbCode::badKeyLength:
             return "key length outside 1 to 100";
-        case 10060:
+        case DbCode::headerTooManyKeys:
             return "the data file header declares more than 5 keys";
-        case 10070:
+        case DbCode::readShort:
             return "a read ended early (file too short or damaged)";
-        case 10075:
+        case DbCode::writeShort:
             return "a write was cut short (disk full)";
-        case 10080:
+        case DbCode::tableNotOpen:
             return "the table is not open";
-        case 10090:
+        case DbCode::noHeapForCreate:
             return "no memory for the table";
-        case 10100:
+        case DbCode::noHeapForOpen:
             return "no memory to open the table";
-        case 10110:
+        case DbCode::driveNotReady:
             return "drive not ready";
-        case 10120:
+        case DbCode::pageKeyLengthBad:
             return "a key's page size gives a key length outside 1 to 100 (damaged index header)";
-        case 10121:
+        case DbCode::pageLengthBad:
             return "a key's page size does not fit the page layout (damaged index header)";
-        case 10125:
+        case DbCode::keyTooLong:
             return "key longer than the key length";
-        case 10130:
+        case DbCode::putRecordZero:
             return "record number 0";
-        case 10135:
+        case DbCode::deleteRecordZero:
             return "record number 0";
-        case 10140:
+        case DbCode::systemFailure:
             return "system failure";
-        case 10160:
+        case DbCode::closeFailed:
             return "closing a file of the table failed";
-        case 10164:
+        case DbCode::badKeyNumber:
             return "key number out of range";
-        case 10170:
+        case DbCode::freeChainDamaged:
             return "the free chain is damaged";
-        case 10180:
+        case DbCode::journalDamaged:
             return "the journal is damaged or its rollback failed";
-        case 10185:
+        case DbCode::journalUnfinishedReadOnly:
             return "the journal holds an unfinished change, which only an open for writing can "
                    "roll back";
-        case 10190:
+        case DbCode::tableDamaged:
             return "a value read from disk is out of range (damaged table)";
-        case 10200:
+        case DbCode::keyNotFound:
             return "no entry with this key";
-        case 10210:
+        case DbCode::noKeyAtOrAfter:
             return "no entry at or after this key";
-        case 10220:
+        case DbCode::keyToRemoveNotFound:
             return "the entry to remove was not found";
-        case 10230:
+        case DbCode::duplicateKey:
             return "the entry already exists (duplicate)";
-        case 10250:
+        case DbCode::noNextEntry:
             return "no further entry";
-        case 10260:
+        case DbCode::noPreviousEntry:
             return "no previous entry";
-        case 10270:
+        case DbCode::nearNotFound:
             return "entry not found";
-        case 10410:
+        case DbCode::rebuildRenameFailed:
             return "the data file could not be moved aside as the save file (there is none, or the "
                    "directory refuses the rename)";
-        case 10411:
+        case DbCode::rebuildNoHeap:
             return "no memory for the record buffers";
-        case 10412:
+        case DbCode::rebuildRecordTooLong:
             return "record length of 65536 or more";
-        case 10413:
-            return "record length differs from the table's";
-        case 10445:
+        case DbCode::badTable:
             return "the table is not open";
-        case 10446:
+        case DbCode::engineBusy:
             return "an engine operation is already in progress";
-        case 10450:
+        case DbCode::unitNotOpen:
+            return "no change of several records is in progress";
+        case DbCode::unitAlreadyOpen:
+            return "a change of several records is already in progress";
+        case DbCode::unitNeedsJournal:
+            return "a change of several records needs the journal";
+        case DbCode::unitFailedEarlier:
+            return "an earlier step of the change of several records failed";
+        case DbCode::alreadyStarted:
             return "the engine is already started";
-        case 10455:
+        case DbCode::notStarted:
             return "the engine is not started";
         default:
             return "unknown code";

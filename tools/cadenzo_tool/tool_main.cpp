@@ -61,8 +61,8 @@ const std::map<std::string, std::string> commandHelp = {
      "the program does, in the catalogue directory (--dir DIR is made, with its\n"
      "parents, when it is missing). Existing tables are replaced only with --force,\n"
      "and never while another program has them open. A save file (SONG.SAV,\n"
-     "ALBUM.SAV) left by a rebuild that stopped early also counts as a table:\n"
-     "'rebuild' recovers its records.\n"
+     "ALBUM.SAV) left by a rebuild that stopped early is never replaced: 'rebuild'\n"
+     "recovers its records first.\n"
      "Exit status: 0 created, 1 tables exist or a failure.\n"},
     {"info",
      "Usage: cadenzo-tool info\n"
