@@ -138,7 +138,9 @@ TEST_F(TerminalSize, KeysTypedAtTheNoticeAreDiscarded) {
     ASSERT_TRUE(session->WaitFor("Creating New Configuration File", kWaitMs))
         << session->ScreenText();
     session->Keys({"Enter"});
-    ASSERT_TRUE(session->WaitFor("F10 Exit", kWaitMs)) << session->ScreenText();
+    // The status line shows under the box too: wait for the box to go.
+    ASSERT_TRUE(session->WaitGone("Creating New Configuration File", kWaitMs))
+        << session->ScreenText();
     // The desktop shows its pattern alone: no window opened, no menu.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const std::vector<std::string> rows = session->Screen();

@@ -74,7 +74,9 @@ TEST_F(BadInput, EndlessInputEndsWithItsLineNumberInBoundedMemory) {
                          "of the file is not read"),
               std::string::npos)
         << r.err;
-    EXPECT_NE(r.out.find("Stored 1 song, refused 0 rows."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Stored 1 song, refused 0 rows; the rest of standard input was not read."),
+              std::string::npos)
+        << r.out;
     EXPECT_EQ(Run({"check"}).exitCode, 0);
 }
 

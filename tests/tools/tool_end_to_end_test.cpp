@@ -232,7 +232,10 @@ TEST_F(Tool, RefusesWhatItCannotDo) {
     r = Run({"import", "songs", In("open_quote.csv")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("line 3: a quoted field is not closed"), std::string::npos) << r.err;
-    EXPECT_NE(r.out.find("Stored 1 song, refused 0 rows."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Stored 1 song, refused 0 rows; the rest of " + In("open_quote.csv") +
+                         " was not read."),
+              std::string::npos)
+        << r.out;
     r = Run({"--dir", In("nowhere"), "check"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("cannot change into"), std::string::npos);

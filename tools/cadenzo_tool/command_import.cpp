@@ -168,9 +168,10 @@ int CommandImport(const ToolArgs& args) {
     }
     int stop = StopSignal();
     outputLost = stop == 0 && OutputBroken();
+    bool restUnread = false;
     if (!failed && stop == 0 && !outputLost && !error.empty()) {
         complain(error + "; the rest of the file is not read");
-        failed = true;
+        failed = restUnread = true;
     }
     if (!failed && stop == 0 && !outputLost) {
         progress.Show(reader.Position(), stored + refused);
@@ -185,8 +186,9 @@ int CommandImport(const ToolArgs& args) {
         }
     }
     if (!session.Close(table, std::cerr)) failed = true;
-    std::string summary =
-        "Stored " + Counted(stored, noun) + ", refused " + Counted(refused, "row");
+    std::string summary = "Stored " + Counted(stored, noun) + ", refused " +
+                          Counted(refused, "row") +
+                          (restUnread ? "; the rest of " + shownName + " was not read" : "");
     if (stop != 0 || outputLost) {
         std::cerr << "cadenzo-tool: "
                   << (stop != 0 ? "stopped by " + SignalName(stop) : std::string("output closed"))
