@@ -26,11 +26,11 @@ constexpr uint32_t maxDataPages = 2048;
 constexpr uint32_t maxRuns = 16383;
 constexpr int dataHandles = 8;
 constexpr uint32_t twoPageBit = 0x80000000u;
-// Measured (bench/README.md): with the emulated manager every bank switch is
-// a system call, so a cache of 300 pages in the store is slower than 8 heap
-// pages on every workload (a walk 14 times, lookups 8 times, a bulk load 5
-// times); the store is off by default.
-constexpr bool expandedMemoryByDefault = false;
+// The program keeps its cache in the store where a manager is present: with
+// the manager's window of pointers a bank switch costs no system call, and
+// 300 pages in the store measured at least as fast as 8 heap pages on every
+// workload (bench/README.md).
+constexpr bool expandedMemoryByDefault = true;
 
 // Which data page each physical page shows (-1: none known), and when each
 // was last used.
@@ -48,7 +48,9 @@ struct Store {
     bool available = false;
     bool workingOnTable = false;
     bool exitHandlerInstalled = false;
-    uint8_t* frame = nullptr;
+    // Where each physical page's contents are reached: the manager's window,
+    // which follows every mapping change.
+    uint8_t* const* window = nullptr;
     uint32_t dataPages = 0;
     uint16_t tableHandle1 = 0;  // 1 page: physical page 0 of the table; own mapping saved here
     uint16_t tableHandle3 = 0;  // 3 pages: physical pages 1 to 3; caller's mapping saved here
@@ -125,9 +127,14 @@ void StateFromManager() {
     }
 }
 
-// Free-run table access, valid only while the store's own mapping shows.
+// Free-run table access, valid only while the store's own mapping shows. The
+// table spans the four physical pages; no entry straddles two.
+constexpr uint32_t entriesPerPage = ems::pageSize / 4;
 uint8_t* Entry(uint32_t i) {
-    return S().frame + 4 * i;
+    return S().window[i / entriesPerPage] + 4 * (i % entriesPerPage);
+}
+void EntryCopy(uint32_t to, uint32_t from) {
+    std::memcpy(Entry(to), Entry(from), 4);
 }
 uint32_t RunCount() {
     return Entry(0)[0] | (Entry(0)[1] << 8);
@@ -152,14 +159,14 @@ void RunSet(uint32_t i, const Run& r) {
 }
 void RunRemove(uint32_t i) {
     uint32_t n = RunCount();
-    std::memmove(Entry(i), Entry(i + 1), 4 * (n - i));
+    for (uint32_t j = i; j < n; ++j) EntryCopy(j, j + 1);
     std::memset(Entry(n), 0, 4);
     RunCountSet(n - 1);
 }
 bool RunInsert(uint32_t i, const Run& r) {
     uint32_t n = RunCount();
     if (n >= maxRuns) return false;
-    std::memmove(Entry(i + 1), Entry(i), 4 * (n + 1 - i));
+    for (uint32_t j = n + 1; j > i; --j) EntryCopy(j, j - 1);
     RunSet(i, r);
     RunCountSet(n + 1);
     return true;
@@ -230,8 +237,12 @@ void ExitHandler() {
 }  // namespace
 
 bool EmsStoreWanted() {
+    return EmsStoreWanted(expandedMemoryByDefault);
+}
+
+bool EmsStoreWanted(bool byDefault) {
     const char* value = std::getenv("CADENZO_EMS");
-    if (value == nullptr || *value == '\0') return expandedMemoryByDefault;
+    if (value == nullptr || *value == '\0') return byDefault;
     std::string v(value);
     for (char& c : v) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     if (v == "off" || v == "0" || v == "no") return false;
@@ -245,8 +256,9 @@ void EmsStoreStart() {
     if (!ems::ManagerPresent() || ems::VersionGet(version) != ems::statusOk || version < 0x32)
         return;
     uint8_t* frame = nullptr;
+    uint8_t* const* window = nullptr;
     uint16_t freePages = 0, totalPages = 0;
-    if (ems::PageFrameGet(frame) != ems::statusOk ||
+    if (ems::PageFrameGet(frame) != ems::statusOk || ems::PageWindowGet(window) != ems::statusOk ||
         ems::PageCountsGet(freePages, totalPages) != ems::statusOk)
         return;
     if (freePages < 12) return;
@@ -279,8 +291,8 @@ void EmsStoreStart() {
     bool ok = mapped && ems::PageMap(0, taken[0], 0) == ems::statusOk;
     for (uint8_t i = 0; ok && i < 3; ++i) ok = ems::PageMap(i + 1, taken[1], i) == ems::statusOk;
     if (ok) {
-        s.frame = frame;
-        std::memset(frame, 0, ems::frameSize);
+        s.window = window;
+        for (int i = 0; i < ems::physicalPages; ++i) std::memset(window[i], 0, ems::pageSize);
         RunCountSet(p);
         for (uint32_t g = 0; g < p; ++g) RunSet(g + 1, Run{g, 0, unitsPerPage});
         ok = ems::MappingSave(taken[0]) == ems::statusOk;
@@ -292,7 +304,7 @@ void EmsStoreStart() {
         return;
     }
 
-    s.frame = frame;
+    s.window = window;
     s.dataPages = p;
     s.tableHandle1 = taken[0];
     s.tableHandle3 = taken[1];
@@ -433,14 +445,14 @@ uint8_t* EmsBlockMap(uint32_t handle) {
         for (int p = 0; p < ems::physicalPages; ++p) {
             if (shown[p] == page) {
                 Touch(p);
-                return s.frame + p * ems::pageSize + offset;
+                return s.window[p] + offset;
             }
         }
         int victim = 0;
         for (int p = 1; p < ems::physicalPages; ++p)
             if (lastUse[p] < lastUse[victim]) victim = p;
         ShowPage(victim, static_cast<uint32_t>(page), 140 + victim);
-        return s.frame + victim * ems::pageSize + offset;
+        return s.window[victim] + offset;
     }
 
     if (static_cast<uint32_t>(page) + 1 >= s.dataPages) Fail(201);
@@ -448,7 +460,7 @@ uint8_t* EmsBlockMap(uint32_t handle) {
         if (shown[p] == page && shown[p + 1] == page + 1) {
             Touch(p);
             Touch(p + 1);
-            return s.frame + p * ems::pageSize + offset;
+            return s.window[p] + offset;
         }
     }
     // Remap the neighbouring pair whose more recent use is the oldest.
@@ -462,8 +474,13 @@ uint8_t* EmsBlockMap(uint32_t handle) {
         if ((shown[p] == page || shown[p] == page + 1) && p != pair && p != pair + 1) shown[p] = -1;
     ShowPage(pair, static_cast<uint32_t>(page), 144);
     ShowPage(pair + 1, static_cast<uint32_t>(page) + 1, 145);
-    if (shown[pair] != page || shown[pair + 1] != page + 1) Fail(201);
-    return s.frame + pair * ems::pageSize + offset;
+    // The block's two pages must follow one another in memory: always so in
+    // the strict frame, and in the window where the manager placed the two
+    // logical pages side by side (as it does for the store's handles).
+    if (shown[pair] != page || shown[pair + 1] != page + 1 ||
+        s.window[pair] + ems::pageSize != s.window[pair + 1])
+        Fail(201);
+    return s.window[pair] + offset;
 }
 
 uint8_t EmsMappingSave() {

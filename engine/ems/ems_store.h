@@ -24,10 +24,12 @@
 // The largest block and the block size the page cache uses.
 constexpr uint32_t emsBlockSizeMax = 32768;
 
-// Whether the program and the tool use expanded memory for the page cache:
-// CADENZO_EMS=on or off; without the variable, off (the heap cache of 8 pages
-// is faster than 300 pages behind the emulated manager's bank switching).
-// They call EmsStoreStart at start-up only when this is true.
+// Whether to use expanded memory for the page cache: CADENZO_EMS=on or off;
+// without the variable, `byDefault`. The program keeps its cache in the store
+// by default (where a manager is present); the maintenance tool keeps a heap
+// cache sized to its tables unless asked. EmsStoreStart is called at
+// start-up only when this is true.
+bool EmsStoreWanted(bool byDefault);
 bool EmsStoreWanted();
 
 // Detects the manager and takes the store's pages; leaves the store

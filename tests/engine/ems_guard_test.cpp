@@ -21,11 +21,15 @@
 
 namespace {
 
-class CacheInStore : public ::testing::Test {
+// With both emulations of the bank switch: the window of pointers and the
+// strict remapping.
+class CacheInStore : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
         EmsStoreStop();
-        ems::EmulationSet(ems::Emulation{});
+        ems::Emulation emulation;
+        emulation.strictRemapping = GetParam();
+        ems::EmulationSet(emulation);
         EmsStoreStart();
         ASSERT_TRUE(EmsStoreAvailable());
         heap::BudgetReset();
@@ -55,7 +59,21 @@ class CacheInStore : public ::testing::Test {
     DbTable* table_ = nullptr;
 };
 
-TEST_F(CacheInStore, CallersMappingComesBackAfterEachOperation) {
+INSTANTIATE_TEST_SUITE_P(Emulations, CacheInStore, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "strict" : "window"; });
+
+// What the four physical pages show, as the manager reports it.
+std::vector<std::pair<uint16_t, uint16_t>> Shown() {
+    std::vector<std::pair<uint16_t, uint16_t>> shown;
+    for (uint8_t p = 0; p < ems::physicalPages; ++p) {
+        uint16_t handle = 0, logical = 0;
+        ems::PageShownGet(p, handle, logical);
+        shown.emplace_back(handle, logical);
+    }
+    return shown;
+}
+
+TEST_P(CacheInStore, CallersMappingComesBackAfterEachOperation) {
     AddMany(0, 400);
     // The caller's own block, in a page the cache does not use.
     uint32_t mine = EmsBlockAllocate(16384);
@@ -63,9 +81,11 @@ TEST_F(CacheInStore, CallersMappingComesBackAfterEachOperation) {
     EXPECT_GE(EmsBlockPage(mine), 150u);
     uint8_t* at = EmsBlockMap(mine);
     std::memcpy(at, "caller", 6);
+    const auto callers = Shown();
     for (int round = 0; round < 3; ++round) {
         AddMany(400 + round * 100, 500 + round * 100);  // every operation remaps the frame
         EXPECT_EQ(std::memcmp(at, "caller", 6), 0) << round;
+        EXPECT_EQ(Shown(), callers) << round;
     }
     IndexCheckReport report;
     ASSERT_TRUE(IndexCheck(table_, 1, report));
@@ -75,7 +95,7 @@ TEST_F(CacheInStore, CallersMappingComesBackAfterEachOperation) {
     EmsBlockFree(mine, 16384);
 }
 
-TEST_F(CacheInStore, CallDuringAnOperationIsRefused) {
+TEST_P(CacheInStore, CallDuringAnOperationIsRefused) {
     AddMany(0, 100);
     std::uint16_t nestedCode = 0;
     int nestedCalls = 0;
