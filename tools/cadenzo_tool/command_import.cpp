@@ -1,6 +1,7 @@
 // cadenzo-tool import songs|albums FILE [--bulk]: CSV rows stored as the
 // entry windows store them, each row a sequence of journaled operations (or,
 // with --bulk, without journal and flushed once at the end).
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -63,7 +64,8 @@ int CommandImport(const ToolArgs& args) {
     }
 
     EngineSession session;
-    if (!session.Start(std::cerr)) return exitFailure;
+    const auto lines = std::int64_t(std::count(text.begin(), text.end(), '\n')) + 1;
+    if (!session.Start(std::cerr, &def, lines)) return exitFailure;
     DbTable*& table = songs ? session.songs : session.albums;
     if (!session.Open(def, table, !args.bulk, std::cerr)) return exitFailure;
 
