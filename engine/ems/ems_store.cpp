@@ -39,9 +39,22 @@ struct MappingState {
     std::array<uint32_t, ems::physicalPages> lastUse{0, 0, 0, 0};
 };
 
+// A saved mapping is handed to the manager only when the store is about to
+// change the mapping (pending until then): an engine operation whose pages
+// all show already saves and restores nothing at the manager.
 struct ContextSlot {
     bool inUse = false;
+    bool pending = false;
     MappingState state;
+    // The physical pages the saved mapping has nothing at (the store's own
+    // pages were hidden from it), which the restore leaves as they are.
+    std::array<bool, ems::physicalPages> savedNothing{};
+};
+
+// The data pages a manager handle holds: `count` from data page `first`.
+struct HandlePages {
+    int32_t first = -1;
+    uint32_t count = 0;
 };
 
 struct Store {
@@ -56,8 +69,17 @@ struct Store {
     uint16_t tableHandle3 = 0;  // 3 pages: physical pages 1 to 3; caller's mapping saved here
     std::array<uint16_t, dataHandles> data{};
     MappingState state;
+    // The physical pages that show a page the store mapped for an engine
+    // operation (or its own table where the caller showed nothing): no
+    // caller relies on them, so a saved caller mapping leaves them out and
+    // they keep showing across operations.
+    std::array<bool, ems::physicalPages> ownPage{};
+    // While the store works on its table: where the caller showed nothing,
+    // which the table's pages keep showing after it, as the store's own.
+    std::array<bool, ems::physicalPages> callerShowedNothing{};
     uint32_t useClock = 0;
     std::array<ContextSlot, dataHandles> slots;
+    std::array<HandlePages, 256> handlePages{};  // by manager handle number
 };
 
 Store& S() {
@@ -101,18 +123,10 @@ void PageLocate(uint32_t g, uint16_t& handle, uint16_t& logical) {
 // The data page a handle's logical page is, or -1 for a page of no data
 // handle.
 int32_t PageOf(uint16_t handle, uint16_t logical) {
-    Store& s = S();
-    uint32_t q = s.dataPages / dataHandles;
-    uint32_t r = s.dataPages % dataHandles;
-    for (uint32_t h = 0; h < dataHandles; ++h) {
-        if (s.data[h] != handle) continue;
-        uint32_t size = h < dataHandles - r ? q : q + 1;
-        if (logical >= size) return -1;
-        uint32_t first =
-            h < dataHandles - r ? h * q : (dataHandles - r) * q + (h - (dataHandles - r)) * (q + 1);
-        return static_cast<int32_t>(first + logical);
-    }
-    return -1;
+    const Store& s = S();
+    const HandlePages& h = s.handlePages[handle & 0xFF];
+    if (handle > 0xFF || logical >= h.count) return -1;
+    return h.first + logical;
 }
 
 // After the manager restored a mapping: what each physical page shows now.
@@ -172,8 +186,58 @@ bool RunInsert(uint32_t i, const Run& r) {
     return true;
 }
 
-void OwnMappingEnter() {
+bool ShowsNothing(uint8_t physical) {
+    uint16_t handle = 0, logical = 0;
+    return ems::PageShownGet(physical, handle, logical) != ems::statusOk || logical == 0xFFFF;
+}
+
+bool AnySlotInUse() {
+    for (const ContextSlot& c : S().slots)
+        if (c.inUse) return true;
+    return false;
+}
+
+// Before any change of the mapping: every pending save reaches the manager,
+// while the mapping it describes still shows. The store's own pages are
+// hidden while the manager saves, so that the saved mapping holds only what
+// the caller itself showed.
+void PendingSavesFlush() {
     Store& s = S();
+    bool pending = false;
+    for (const ContextSlot& c : s.slots) pending = pending || c.pending;
+    if (!pending) return;
+    struct Hidden {
+        uint16_t handle = 0, logical = 0xFFFF;
+    };
+    std::array<Hidden, ems::physicalPages> hidden{};
+    for (uint8_t p = 0; p < ems::physicalPages; ++p) {
+        Hidden& h = hidden[p];
+        if (!s.ownPage[p] || ems::PageShownGet(p, h.handle, h.logical) != ems::statusOk ||
+            h.logical == 0xFFFF) {
+            h = Hidden{};
+            continue;
+        }
+        if (ems::PageMap(p, h.handle, 0xFFFF) != ems::statusOk) Fail(140 + p);
+    }
+    std::array<bool, ems::physicalPages> nothing{};
+    for (uint8_t p = 0; p < ems::physicalPages; ++p) nothing[p] = ShowsNothing(p);
+    for (int i = 0; i < dataHandles; ++i) {
+        ContextSlot& c = s.slots[i];
+        if (!c.pending) continue;
+        if (ems::MappingSave(s.data[i]) != ems::statusOk) Fail(110);
+        c.pending = false;
+        c.savedNothing = nothing;
+    }
+    for (uint8_t p = 0; p < ems::physicalPages; ++p)
+        if (hidden[p].logical != 0xFFFF &&
+            ems::PageMap(p, hidden[p].handle, hidden[p].logical) != ems::statusOk)
+            Fail(140 + p);
+}
+
+void OwnMappingEnter() {
+    PendingSavesFlush();
+    Store& s = S();
+    for (uint8_t p = 0; p < ems::physicalPages; ++p) s.callerShowedNothing[p] = ShowsNothing(p);
     if (ems::MappingSave(s.tableHandle3) != ems::statusOk) Fail(100);
     if (ems::MappingRestore(s.tableHandle1) != ems::statusOk) Fail(101);
     s.workingOnTable = true;
@@ -185,6 +249,8 @@ void OwnMappingLeave() {
     if (ems::MappingSave(s.tableHandle1) != ems::statusOk) Fail(102);
     if (ems::MappingRestore(s.tableHandle3) != ems::statusOk) Fail(103);
     StateFromManager();  // table pages may still show where the caller had none
+    for (int p = 0; p < ems::physicalPages; ++p)
+        s.ownPage[p] = s.ownPage[p] || s.callerShowedNothing[p];
 }
 
 // Gives a run back, joining it to the runs of the same page it touches.
@@ -222,11 +288,15 @@ void Touch(int physical) {
 }
 
 void ShowPage(int physical, uint32_t page, int errorNumber) {
+    PendingSavesFlush();
     uint16_t handle, logical;
     PageLocate(page, handle, logical);
     if (ems::PageMap(static_cast<uint8_t>(physical), handle, logical) != ems::statusOk)
         Fail(errorNumber);
     S().state.shown[physical] = static_cast<int32_t>(page);
+    // Inside an operation (a mapping saved) the page is the store's own;
+    // outside, the caller asked for it.
+    S().ownPage[physical] = AnySlotInUse();
     Touch(physical);
 }
 
@@ -286,7 +356,10 @@ void EmsStoreStart() {
     }
 
     // Fill the free-run table under a mapping of its own, then give the
-    // caller's mapping back.
+    // caller's mapping back; where the caller showed nothing the table's
+    // pages stay, as the store's own.
+    std::array<bool, ems::physicalPages> nothing{};
+    for (uint8_t i = 0; i < ems::physicalPages; ++i) nothing[i] = ShowsNothing(i);
     bool mapped = ems::MappingSave(taken[1]) == ems::statusOk;
     bool ok = mapped && ems::PageMap(0, taken[0], 0) == ems::statusOk;
     for (uint8_t i = 0; ok && i < 3; ++i) ok = ems::PageMap(i + 1, taken[1], i) == ems::statusOk;
@@ -308,8 +381,15 @@ void EmsStoreStart() {
     s.dataPages = p;
     s.tableHandle1 = taken[0];
     s.tableHandle3 = taken[1];
-    for (int i = 0; i < dataHandles; ++i) s.data[i] = taken[i + 2];
+    s.handlePages = {};
+    for (int i = 0, first = 0; i < dataHandles; ++i) {
+        s.data[i] = taken[i + 2];
+        const uint32_t count = uint32_t(i) < dataHandles - r ? q : q + 1;
+        if (s.data[i] <= 0xFF) s.handlePages[s.data[i]] = HandlePages{first, count};
+        first += int(count);
+    }
     s.state = MappingState{};
+    s.ownPage = nothing;
     s.useClock = 0;
     s.slots = {};
     s.workingOnTable = false;
@@ -331,13 +411,15 @@ void EmsStoreStop() {
     ems::MappingRestore(s.tableHandle1);
     ems::MappingRestore(s.tableHandle3);
     for (int i = dataHandles - 1; i >= 0; --i)
-        if (s.slots[i].inUse) ems::MappingRestore(s.data[i]);
+        if (s.slots[i].inUse && !s.slots[i].pending) ems::MappingRestore(s.data[i]);
     ems::PagesRelease(s.tableHandle1);
     ems::PagesRelease(s.tableHandle3);
     for (uint16_t h : s.data) ems::PagesRelease(h);
     s.tableHandle1 = s.tableHandle3 = 0;
     s.data = {};
+    s.handlePages = {};
     s.slots = {};
+    s.ownPage = {};
     s.dataPages = 0;
     s.workingOnTable = false;
 }
@@ -488,8 +570,8 @@ uint8_t EmsMappingSave() {
     Store& s = S();
     for (int i = 0; i < dataHandles; ++i) {
         if (s.slots[i].inUse) continue;
-        if (ems::MappingSave(s.data[i]) != ems::statusOk) Fail(110);
         s.slots[i].inUse = true;
+        s.slots[i].pending = true;  // handed to the manager before the next change
         s.slots[i].state = s.state;
         return static_cast<uint8_t>(i + 1);
     }
@@ -501,11 +583,19 @@ void EmsMappingRestore(uint8_t slot) {
     Store& s = S();
     if (slot < 1 || slot > dataHandles || !s.slots[slot - 1].inUse) Fail(112);
     ContextSlot& c = s.slots[slot - 1];
-    if (ems::MappingRestore(s.data[slot - 1]) != ems::statusOk) Fail(112);
     c.inUse = false;
+    s.state.lastUse = c.state.lastUse;  // the order of use is the one saved
+    if (c.pending) {
+        // Nothing changed the mapping since the save: it still shows.
+        c.pending = false;
+        return;
+    }
+    PendingSavesFlush();  // later saves describe the mapping about to be replaced
+    if (ems::MappingRestore(s.data[slot - 1]) != ems::statusOk) Fail(112);
     // The manager keeps pages that showed nothing when the mapping was saved
-    // as they are, so the state comes from what it shows now; the order of
-    // use is the one saved.
-    s.state.lastUse = c.state.lastUse;
+    // as they are, so the state comes from what it shows now; what shows
+    // there is the store's own.
     StateFromManager();
+    for (uint8_t p = 0; p < ems::physicalPages; ++p)
+        s.ownPage[p] = c.savedNothing[p] && !ShowsNothing(p);
 }

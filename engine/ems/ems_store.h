@@ -14,7 +14,14 @@
 //   under the 1-page handle; allocating and freeing save the caller's mapping
 //   under the 3-page handle, restore the store's, work, and switch back.
 // - Context slots 1 to 8 each hold one saved caller mapping (kept by the
-//   manager under the slot's data handle) and the store's mapping state.
+//   manager under the slot's data handle) and the store's mapping state. A
+//   save reaches the manager only when the store is about to change the
+//   mapping (a block to show, its own table, a restore); until then the
+//   saved mapping is the one showing, and its restore costs no manager call.
+//   Between a save and its restore only the store changes the mapping.
+// - Addresses come from the manager's window, which follows every mapping
+//   change: in the strict emulation an address kept across a change reaches
+//   another page or faults, so the engine never keeps one.
 // - Any failure other than lack of room prints "EMSHeap: error N" on
 //   standard output and ends the program with exit code 0.
 #pragma once

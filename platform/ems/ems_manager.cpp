@@ -47,8 +47,11 @@ struct Manager {
     Mapping shown;
 };
 
+// One manager for the process, built before main runs (nothing uses it
+// earlier), so that every call reaches it without a guard.
+Manager manager;
+
 Manager& M() {
-    static Manager manager;
     return manager;
 }
 
