@@ -4,18 +4,7 @@
 // and restored exactly once, by the exit step or at the end of a rollback.
 #include "engine/engine_state.h"
 
-EngineState& Engine() {
-    static EngineState state;
-    return state;
-}
-
-// Never destroyed: the program-end handler may still need it at exit.
-ExpandedStoreLink& ExpandedLink() {
-    static auto* link = new ExpandedStoreLink;
-    return *link;
-}
-
-void ExpandedMappingSaveOnce() {
+void engine_state_detail::MappingSave() {
     EngineState& e = Engine();
     if (e.mappingSaved || !ExpandedLink().mappingSave) return;
     ExpandedLink().mappingSave();

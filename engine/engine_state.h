@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 struct EngineState {
     bool started = false;
@@ -18,19 +17,34 @@ struct EngineState {
     int operationDepth = 0;
 };
 
-EngineState& Engine();
-
-// The link to the expanded-memory store: empty functions mean that there is
+// The link to the expanded-memory store: empty entries mean that there is
 // none (the store then counts as unavailable). The store fills them in.
+// Plain function pointers, reached on every page access of an operation.
 struct ExpandedStoreLink {
-    std::function<bool()> available;
-    std::function<void()> mappingSave;
-    std::function<void()> mappingRestore;
+    bool (*available)() = nullptr;
+    void (*mappingSave)() = nullptr;
+    void (*mappingRestore)() = nullptr;
 };
-ExpandedStoreLink& ExpandedLink();
+
+namespace engine_state_detail {
+// Trivially destructible, so the program-end handler may still use them at
+// exit.
+inline EngineState state;
+inline ExpandedStoreLink link;
+void MappingSave();
+}  // namespace engine_state_detail
+
+inline EngineState& Engine() {
+    return engine_state_detail::state;
+}
+inline ExpandedStoreLink& ExpandedLink() {
+    return engine_state_detail::link;
+}
 
 // Saves the caller's expanded-memory mapping once per operation (the exit step
 // restores it). Used by the cache and the rollback.
-void ExpandedMappingSaveOnce();
+inline void ExpandedMappingSaveOnce() {
+    if (!Engine().mappingSaved) engine_state_detail::MappingSave();
+}
 // Restores and forgets a saved mapping.
 void ExpandedMappingRestore();

@@ -5,30 +5,35 @@
 // context slots taken are kept on a stack and restored newest first.
 #include "engine/ems/ems_engine_link.h"
 
-#include <vector>
+#include <array>
+#include <cstddef>
+#include <cstdint>
 
 #include "engine/ems/ems_store.h"
 #include "engine/engine_state.h"
 
 namespace {
 
-std::vector<uint8_t>& SavedSlots() {
-    static std::vector<uint8_t> slots;
-    return slots;
-}
+// More than the store's 8 context slots: the ninth save ends the program
+// inside the store before this stack could overflow.
+struct SlotStack {
+    std::array<uint8_t, 16> slots{};
+    int count = 0;
+};
+SlotStack saved;
 
 }  // namespace
 
 void EmsStoreLinkToEngine() {
     ExpandedStoreLink& link = ExpandedLink();
     link.available = [] { return EmsStoreAvailable(); };
-    link.mappingSave = [] { SavedSlots().push_back(EmsMappingSave()); };
+    link.mappingSave = [] {
+        const uint8_t slot = EmsMappingSave();
+        if (saved.count < int(saved.slots.size())) saved.slots[std::size_t(saved.count++)] = slot;
+    };
     link.mappingRestore = [] {
-        auto& slots = SavedSlots();
-        if (!EmsStoreAvailable()) slots.clear();  // stopped: nothing is saved any more
-        if (slots.empty()) return;
-        uint8_t slot = slots.back();
-        slots.pop_back();
-        EmsMappingRestore(slot);
+        if (!EmsStoreAvailable()) saved.count = 0;  // stopped: nothing is saved any more
+        if (saved.count == 0) return;
+        EmsMappingRestore(saved.slots[std::size_t(--saved.count)]);
     };
 }

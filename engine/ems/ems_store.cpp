@@ -45,6 +45,9 @@ struct MappingState {
 struct ContextSlot {
     bool inUse = false;
     bool pending = false;
+    // The caller showed nothing but the store's own pages: nothing was handed
+    // to the manager, and the restore changes nothing.
+    bool empty = false;
     MappingState state;
     // The physical pages the saved mapping has nothing at (the store's own
     // pages were hidden from it), which the restore leaves as they are.
@@ -206,6 +209,20 @@ void PendingSavesFlush() {
     bool pending = false;
     for (const ContextSlot& c : s.slots) pending = pending || c.pending;
     if (!pending) return;
+    // A mapping of nothing but the store's own pages (the program's case: no
+    // caller of its own uses expanded memory) needs no call of the manager.
+    bool callersPages = false;
+    for (uint8_t p = 0; p < ems::physicalPages && !callersPages; ++p)
+        callersPages = !s.ownPage[p] && !ShowsNothing(p);
+    if (!callersPages) {
+        for (ContextSlot& c : s.slots) {
+            if (!c.pending) continue;
+            c.pending = false;
+            c.empty = true;
+            c.savedNothing.fill(true);
+        }
+        return;
+    }
     struct Hidden {
         uint16_t handle = 0, logical = 0xFFFF;
     };
@@ -226,6 +243,7 @@ void PendingSavesFlush() {
         if (!c.pending) continue;
         if (ems::MappingSave(s.data[i]) != ems::statusOk) Fail(110);
         c.pending = false;
+        c.empty = false;
         c.savedNothing = nothing;
     }
     for (uint8_t p = 0; p < ems::physicalPages; ++p)
@@ -411,7 +429,8 @@ void EmsStoreStop() {
     ems::MappingRestore(s.tableHandle1);
     ems::MappingRestore(s.tableHandle3);
     for (int i = dataHandles - 1; i >= 0; --i)
-        if (s.slots[i].inUse && !s.slots[i].pending) ems::MappingRestore(s.data[i]);
+        if (s.slots[i].inUse && !s.slots[i].pending && !s.slots[i].empty)
+            ems::MappingRestore(s.data[i]);
     ems::PagesRelease(s.tableHandle1);
     ems::PagesRelease(s.tableHandle3);
     for (uint16_t h : s.data) ems::PagesRelease(h);
@@ -585,9 +604,11 @@ void EmsMappingRestore(uint8_t slot) {
     ContextSlot& c = s.slots[slot - 1];
     c.inUse = false;
     s.state.lastUse = c.state.lastUse;  // the order of use is the one saved
-    if (c.pending) {
-        // Nothing changed the mapping since the save: it still shows.
+    if (c.pending || c.empty) {
+        // Nothing changed the mapping since the save, or the saved mapping
+        // showed nothing of the caller's: what shows stays, the store's own.
         c.pending = false;
+        c.empty = false;
         return;
     }
     PendingSavesFlush();  // later saves describe the mapping about to be replaced

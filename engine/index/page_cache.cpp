@@ -70,12 +70,12 @@ std::int64_t PageOffset(const DbTable& table, int key, std::int32_t page) {
 }
 
 // Writes back the head if it is dirty; false (and the victim left dirty) when
-// that fails.
+// that fails. A clean victim is not reached here: the caller reaches it as
+// it refills it.
 CacheNode* PrepareVictim() {
     CacheNode* victim = cache.head;
-    std::uint8_t* buffer = CacheReach(*victim);
     if (victim->owner && victim->dirty) {
-        WritePage(buffer, true);
+        WritePage(CacheReach(*victim), true);
         if (!DbStatus.ok) return nullptr;
     }
     return victim;

@@ -59,10 +59,10 @@ class CacheInStore : public ::testing::TestWithParam<bool> {
             ASSERT_TRUE(DbStatus.ok) << i << " " << DbStatus.code;
         }
     }
-    // Calls of the manager that map pages or save or restore a mapping.
-    int MappingCalls() const {
-        return calls_[int(ems::Call::mapPage)] + calls_[int(ems::Call::saveMapping)] +
-               calls_[int(ems::Call::restoreMapping)];
+    // Calls of the manager that map pages, and that save or restore a mapping.
+    int MapCalls() const { return calls_[int(ems::Call::mapPage)]; }
+    int SaveCalls() const {
+        return calls_[int(ems::Call::saveMapping)] + calls_[int(ems::Call::restoreMapping)];
     }
     TempDir dir_;
     DbTable* table_ = nullptr;
@@ -115,7 +115,9 @@ TEST_P(CacheInStore, CallersMappingComesBackAfterEachOperation) {
 
 // The pages an operation leaves showing are the store's own, not the
 // caller's: they keep showing, so that an operation whose pages all show
-// calls the manager neither to map nor to save or restore a mapping.
+// calls the manager neither to map nor to save or restore a mapping; and
+// while the caller shows nothing of its own, an operation that maps pages
+// saves and restores nothing at the manager either.
 TEST_P(CacheInStore, OperationWhosePagesShowCallsNoManager) {
     AddMany(0, 400);
     RecordNumber r = 0;
@@ -124,14 +126,15 @@ TEST_P(CacheInStore, OperationWhosePagesShowCallsNoManager) {
     KeySearch(table_, 1, r, found);
     ASSERT_TRUE(DbStatus.ok);
     EXPECT_EQ(r, 18);
-    const int before = MappingCalls();
+    const int maps = MapCalls(), saves = SaveCalls();
     for (int i = 0; i < 3; ++i) {
         found = key;
         KeySearch(table_, 1, r, found);
         ASSERT_TRUE(DbStatus.ok);
         EXPECT_EQ(r, 18);
     }
-    EXPECT_EQ(MappingCalls(), before);
+    EXPECT_EQ(MapCalls(), maps);
+    EXPECT_EQ(SaveCalls(), saves);
     // A walk through every leaf, from the first entry, maps other pages again.
     KeyString k;
     KeySearch(table_, 1, r, k);
@@ -139,7 +142,8 @@ TEST_P(CacheInStore, OperationWhosePagesShowCallsNoManager) {
     int steps = 1;
     for (KeyNext(table_, 1, r, k); DbStatus.ok; KeyNext(table_, 1, r, k)) ++steps;
     EXPECT_EQ(steps, 400);
-    EXPECT_GT(MappingCalls(), before);
+    EXPECT_GT(MapCalls(), maps);
+    EXPECT_EQ(SaveCalls(), saves);
 }
 
 TEST_P(CacheInStore, CallDuringAnOperationIsRefused) {
