@@ -9,7 +9,7 @@
 // transaction as a browsing application keeps one. Syncs are counted from the
 // system calls (bench/sync_count.h). Short sizes by default;
 // CADENZO_BENCH_FULL=1 runs the catalogue's: 100,000 songs and 10,000 albums,
-// 2,000 durable saves.
+// 2,000 durable saves. Arguments choose sections: bulk, read, durable.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -307,7 +307,14 @@ void DurableSaves(int n, int turn) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // Sections to run: bulk, read, durable (all without arguments).
+    auto wanted = [&](const char* section) {
+        if (argc < 2) return true;
+        for (int i = 1; i < argc; ++i)
+            if (std::strcmp(argv[i], section) == 0) return true;
+        return false;
+    };
     const Sizes n =
         FullRun() ? Sizes{100000, 10000, 2000, 100, 5, 3} : Sizes{10000, 1000, 200, 50, 3, 2};
     ScratchDir where;
@@ -320,10 +327,14 @@ int main() {
         "median times of the two sides; below 1 the first side is faster.\n");
     std::fflush(stdout);
 
-    BulkLoad(TableKind::songs, n.songs, n.bulkRounds);
-    BulkLoad(TableKind::albums, n.albums, n.rounds);
-    Reading(TableKind::songs, n.songs, n.rounds);
-    Reading(TableKind::albums, n.albums, n.rounds);
-    DurableSaves(n.durable, n.durableTurn);
+    if (wanted("bulk")) {
+        BulkLoad(TableKind::songs, n.songs, n.bulkRounds);
+        BulkLoad(TableKind::albums, n.albums, n.rounds);
+    }
+    if (wanted("read")) {
+        Reading(TableKind::songs, n.songs, n.rounds);
+        Reading(TableKind::albums, n.albums, n.rounds);
+    }
+    if (wanted("durable")) DurableSaves(n.durable, n.durableTurn);
     return 0;
 }

@@ -26,6 +26,7 @@ void EngineStart(std::int32_t memoryReserve, std::uint16_t expandedPages) {
     e.busy = false;
     e.operationDepth = 0;
     e.mappingSaved = false;
+    e.mappingSavePending = false;
     OpenTableList().clear();
 
     bool minimumHeapPages = false;

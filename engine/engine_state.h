@@ -3,7 +3,12 @@
 // Invariants: started is true from a successful EngineStart to a successful
 // EngineStop. operationDepth counts the operations inside the guard (the
 // program-end handler closes files without flushing while it is above 0).
-// busy refuses a nested call while the cache lives in expanded memory.
+// busy refuses a nested call while the cache lives in expanded memory. A
+// caller's expanded-memory mapping is saved at most once per operation
+// (mappingSaved) and restored exactly once, by the exit step or at the end of
+// a rollback. The save reaches the store only when the store is about to
+// change the mapping (mappingSavePending until then): an operation whose
+// pages all show saves and restores nothing.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +19,7 @@ struct EngineState {
     bool driveNotReady = false;
     bool cacheInExpanded = false;
     bool mappingSaved = false;
+    bool mappingSavePending = false;
     int operationDepth = 0;
 };
 
@@ -31,7 +37,6 @@ namespace engine_state_detail {
 // exit.
 inline EngineState state;
 inline ExpandedStoreLink link;
-void MappingSave();
 }  // namespace engine_state_detail
 
 inline EngineState& Engine() {
@@ -44,7 +49,25 @@ inline ExpandedStoreLink& ExpandedLink() {
 // Saves the caller's expanded-memory mapping once per operation (the exit step
 // restores it). Used by the cache and the rollback.
 inline void ExpandedMappingSaveOnce() {
-    if (!Engine().mappingSaved) engine_state_detail::MappingSave();
+    EngineState& e = Engine();
+    if (e.mappingSaved || !ExpandedLink().mappingSave) return;
+    e.mappingSaved = true;
+    e.mappingSavePending = true;
+}
+// The store calls this before it changes the mapping: a pending save
+// reaches it while the mapping it describes still shows.
+inline void ExpandedMappingSavePendingFlush() {
+    EngineState& e = Engine();
+    if (!e.mappingSavePending) return;
+    e.mappingSavePending = false;
+    ExpandedLink().mappingSave();
 }
 // Restores and forgets a saved mapping.
-void ExpandedMappingRestore();
+inline void ExpandedMappingRestore() {
+    EngineState& e = Engine();
+    if (!e.mappingSaved) return;
+    const bool reachedStore = !e.mappingSavePending;
+    e.mappingSaved = false;
+    e.mappingSavePending = false;
+    if (reachedStore && ExpandedLink().mappingRestore) ExpandedLink().mappingRestore();
+}

@@ -81,8 +81,13 @@ struct Store {
     // which the table's pages keep showing after it, as the store's own.
     std::array<bool, ems::physicalPages> callerShowedNothing{};
     uint32_t useClock = 0;
+    int lastTouched = 0;  // the physical page of the latest Touch
     std::array<ContextSlot, dataHandles> slots;
     std::array<HandlePages, 256> handlePages{};  // by manager handle number
+    // The engine's saves, newest last; more room than the 8 slots, since the
+    // ninth save ends the program first.
+    std::array<uint8_t, 16> engineSaves{};
+    int engineSaveCount = 0;
 };
 
 Store& S() {
@@ -90,9 +95,17 @@ Store& S() {
     return store;
 }
 
+// The recent page (ems_store.h) is no longer known to be the most recently
+// used one: the mapping, its order of use or the store's availability change.
+void RecentForget() {
+    ems_store_detail::recentPage = ems_store_detail::RecentPage{};
+}
+
 int fatalExitCode = 0;
+void (*beforeMappingChange)() = nullptr;
 
 [[noreturn]] void Fail(int number) {
+    RecentForget();
     std::fflush(stdout);
     std::string line = "\nEMSHeap: error " + std::to_string(number) + "\n";
     ssize_t written = write(STDOUT_FILENO, line.data(), line.size());
@@ -134,6 +147,7 @@ int32_t PageOf(uint16_t handle, uint16_t logical) {
 
 // After the manager restored a mapping: what each physical page shows now.
 void StateFromManager() {
+    RecentForget();
     Store& s = S();
     for (uint8_t p = 0; p < ems::physicalPages; ++p) {
         uint16_t handle = 0, logical = 0;
@@ -205,6 +219,8 @@ bool AnySlotInUse() {
 // hidden while the manager saves, so that the saved mapping holds only what
 // the caller itself showed.
 void PendingSavesFlush() {
+    RecentForget();
+    if (beforeMappingChange) beforeMappingChange();
     Store& s = S();
     bool pending = false;
     for (const ContextSlot& c : s.slots) pending = pending || c.pending;
@@ -219,6 +235,7 @@ void PendingSavesFlush() {
             if (!c.pending) continue;
             c.pending = false;
             c.empty = true;
+            c.state = s.state;
             c.savedNothing.fill(true);
         }
         return;
@@ -244,6 +261,7 @@ void PendingSavesFlush() {
         if (ems::MappingSave(s.data[i]) != ems::statusOk) Fail(110);
         c.pending = false;
         c.empty = false;
+        c.state = s.state;
         c.savedNothing = nothing;
     }
     for (uint8_t p = 0; p < ems::physicalPages; ++p)
@@ -253,6 +271,7 @@ void PendingSavesFlush() {
 }
 
 void OwnMappingEnter() {
+    RecentForget();
     PendingSavesFlush();
     Store& s = S();
     for (uint8_t p = 0; p < ems::physicalPages; ++p) s.callerShowedNothing[p] = ShowsNothing(p);
@@ -302,7 +321,13 @@ void RunGiveBack(Run r) {
 }
 
 void Touch(int physical) {
-    S().state.lastUse[physical] = ++S().useClock;
+    Store& s = S();
+    s.state.lastUse[physical] = ++s.useClock;
+    s.lastTouched = physical;
+    const int32_t page = s.state.shown[physical];
+    ems_store_detail::recentPage =
+        page >= 0 ? ems_store_detail::RecentPage{uint32_t(page) + 1, s.window[physical]}
+                  : ems_store_detail::RecentPage{};
 }
 
 void ShowPage(int physical, uint32_t page, int errorNumber) {
@@ -338,6 +363,7 @@ bool EmsStoreWanted(bool byDefault) {
 }
 
 void EmsStoreStart() {
+    RecentForget();
     Store& s = S();
     if (s.available) return;
     uint8_t version = 0;
@@ -409,7 +435,9 @@ void EmsStoreStart() {
     s.state = MappingState{};
     s.ownPage = nothing;
     s.useClock = 0;
+    s.lastTouched = 0;
     s.slots = {};
+    s.engineSaveCount = 0;
     s.workingOnTable = false;
     s.available = true;
     EmsStoreLinkToEngine();
@@ -420,6 +448,7 @@ void EmsStoreStart() {
 }
 
 void EmsStoreStop() {
+    RecentForget();
     Store& s = S();
     bool wasAvailable = s.available || s.tableHandle1 != 0;
     s.available = false;
@@ -531,7 +560,9 @@ uint32_t EmsBlockPage(uint32_t handle) {
     return ((handle >> 8) & 0xFFFF) - 1;
 }
 
-uint8_t* EmsBlockMap(uint32_t handle) {
+namespace {
+
+[[gnu::noinline]] uint8_t* BlockMapSlow(uint32_t handle) {
     Require();
     Store& s = S();
     if (s.workingOnTable) Fail(60);
@@ -584,33 +615,54 @@ uint8_t* EmsBlockMap(uint32_t handle) {
     return s.window[pair] + offset;
 }
 
+}  // namespace
+
+uint8_t* ems_store_detail::BlockMap(uint32_t handle) {
+    return BlockMapSlow(handle);
+}
+
 uint8_t EmsMappingSave() {
     Require();
     Store& s = S();
     for (int i = 0; i < dataHandles; ++i) {
         if (s.slots[i].inUse) continue;
+        // Handed to the manager, with the store's state, before the next
+        // change of the mapping; until then the mapping shows unchanged.
         s.slots[i].inUse = true;
-        s.slots[i].pending = true;  // handed to the manager before the next change
-        s.slots[i].state = s.state;
+        s.slots[i].pending = true;
         return static_cast<uint8_t>(i + 1);
     }
     Fail(111);
 }
 
-void EmsMappingRestore(uint8_t slot) {
+void EmsStoreBeforeMappingChangeSet(void (*hook)()) {
+    beforeMappingChange = hook;
+}
+
+void EmsEngineMappingSave() {
+    Store& s = S();
+    const uint8_t slot = EmsMappingSave();
+    if (s.engineSaveCount < int(s.engineSaves.size()))
+        s.engineSaves[std::size_t(s.engineSaveCount++)] = slot;
+}
+
+void EmsEngineMappingRestore() {
+    Store& s = S();
+    if (!s.available) s.engineSaveCount = 0;  // stopped: nothing is saved any more
+    if (s.engineSaveCount == 0) return;
+    EmsMappingRestore(s.engineSaves[std::size_t(--s.engineSaveCount)]);
+}
+
+namespace {
+
+[[gnu::noinline]] void MappingRestoreSlow(uint8_t slot) {
     Require();
     Store& s = S();
     if (slot < 1 || slot > dataHandles || !s.slots[slot - 1].inUse) Fail(112);
     ContextSlot& c = s.slots[slot - 1];
     c.inUse = false;
-    s.state.lastUse = c.state.lastUse;  // the order of use is the one saved
-    if (c.pending || c.empty) {
-        // Nothing changed the mapping since the save, or the saved mapping
-        // showed nothing of the caller's: what shows stays, the store's own.
-        c.pending = false;
-        c.empty = false;
-        return;
-    }
+    s.state.lastUse = c.state.lastUse;  // the caller's pages, in the order saved
+    RecentForget();
     PendingSavesFlush();  // later saves describe the mapping about to be replaced
     if (ems::MappingRestore(s.data[slot - 1]) != ems::statusOk) Fail(112);
     // The manager keeps pages that showed nothing when the mapping was saved
@@ -619,4 +671,21 @@ void EmsMappingRestore(uint8_t slot) {
     StateFromManager();
     for (uint8_t p = 0; p < ems::physicalPages; ++p)
         s.ownPage[p] = c.savedNothing[p] && !ShowsNothing(p);
+}
+
+}  // namespace
+
+void EmsMappingRestore(uint8_t slot) {
+    Store& s = S();
+    if (s.available && slot >= 1 && slot <= dataHandles) {
+        ContextSlot& c = s.slots[slot - 1];
+        if (c.inUse && (c.pending || c.empty)) {
+            // Nothing changed the mapping since the save, or the saved
+            // mapping showed nothing of the caller's: what shows stays, the
+            // store's own, with the order of use that brought it there.
+            c.inUse = c.pending = c.empty = false;
+            return;
+        }
+    }
+    MappingRestoreSlow(slot);
 }

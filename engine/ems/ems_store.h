@@ -61,9 +61,30 @@ uint32_t EmsStoreDataPages();
 uint32_t EmsBlockAllocate(uint32_t size);
 void EmsBlockFree(uint32_t handle, uint32_t size);
 
+namespace ems_store_detail {
+// The data page of the latest block access (plus one; 0: none) and where it
+// shows. It stays the most recently used physical page, so a block on it is
+// reached again without the store's bookkeeping. Kept by the store: cleared
+// whenever the mapping, its order of use or the store's availability change
+// otherwise.
+struct RecentPage {
+    uint32_t pagePlusOne = 0;
+    uint8_t* base = nullptr;
+};
+inline RecentPage recentPage;
+uint8_t* BlockMap(uint32_t handle);
+}  // namespace ems_store_detail
+
 // The address of the block's first byte in the page frame. The blocks of the
-// four logical pages mapped most recently stay addressable.
-uint8_t* EmsBlockMap(uint32_t handle);
+// four logical pages mapped most recently stay addressable. A page touched
+// step after step costs no call.
+inline uint8_t* EmsBlockMap(uint32_t handle) {
+    const ems_store_detail::RecentPage& recent = ems_store_detail::recentPage;
+    if ((handle & 0x80000000u) == 0 && recent.pagePlusOne != 0 &&
+        ((handle >> 8) & 0xFFFF) == recent.pagePlusOne)
+        return recent.base + (handle & 0xFF) * 64;
+    return ems_store_detail::BlockMap(handle);
+}
 
 // The data page (0 to P - 1) a block starts in.
 uint32_t EmsBlockPage(uint32_t handle);
@@ -71,3 +92,14 @@ uint32_t EmsBlockPage(uint32_t handle);
 // Saves the current page mapping in the first free context slot: 1 to 8.
 uint8_t EmsMappingSave();
 void EmsMappingRestore(uint8_t slot);
+
+// Called before every change of the mapping the store makes (nullptr: none),
+// so that a save deferred by its caller reaches the store first.
+void EmsStoreBeforeMappingChangeSet(void (*hook)());
+
+// The engine's saves of the caller's mapping around its operations: they nest
+// (EngineStart around the cache allocation, an operation around its page
+// accesses), so the slots taken are kept on a stack and restored newest
+// first. A restore after the store stopped does nothing.
+void EmsEngineMappingSave();
+void EmsEngineMappingRestore();
