@@ -65,9 +65,11 @@ void EngineLines(const std::vector<Side>& sides, const std::vector<std::vector<d
     RatioLine("engine (store 300) / engine (heap 8)", times[1], times[0]);
 }
 
-// Loads `rows` into a new table: the engine without journal and flushed once
-// at the close, SQLite in one transaction, with its default cache and with
-// as much cache as the engine's sized cache.
+// Loads `rows` into a new table, from opening to closing: the engine started,
+// the table created without journal, loaded and flushed once at the close;
+// SQLite opened, the table and its indexes created, loaded in one
+// transaction, with its default cache and with as much cache as the engine's
+// sized cache.
 void BulkLoad(TableKind kind, int n, int rounds) {
     const std::vector<Row> rows = Rows(kind, n);
     const int keys = KeyCount(kind);
@@ -78,11 +80,13 @@ void BulkLoad(TableKind kind, int n, int rounds) {
         const size_t at = sides.size();
         sides.push_back({Label(cache), [&, cache, at] {
                              ScratchDir dir;
+                             // The start counts: it takes and clears the whole
+                             // cache, where SQLite grows its cache as it loads.
+                             SyncCounter counter;
+                             const auto t0 = Clock::now();
                              if (!EngineStartWith(cache, n, keys)) Fail("EngineStart");
                              DbTable* t = TableCreateFor(kind, dir.path(), false);
                              if (!t) Fail("create");
-                             SyncCounter counter;
-                             const auto t0 = Clock::now();
                              for (const Row& row : rows)
                                  if (!RowStore(t, row)) Fail("store");
                              TableClose(t);
@@ -97,9 +101,9 @@ void BulkLoad(TableKind kind, int n, int rounds) {
         const size_t at = sides.size();
         sides.push_back({cacheBytes ? "SQLite (same cache)" : "SQLite", [&, cacheBytes, at] {
                              ScratchDir dir;
-                             SqliteTable db(dir / "t.db", kind, cacheBytes);
                              SyncCounter counter;
                              const auto t0 = Clock::now();
+                             SqliteTable db(dir / "t.db", kind, cacheBytes);
                              db.Begin();
                              for (const Row& row : rows) db.Insert(row);
                              db.Commit();

@@ -44,8 +44,7 @@ void Touch(CacheNode* node) {
 }
 
 void Unlabel(CacheNode* node) {
-    if (node->owner)
-        cache.labels.erase(CachePageId{node->owner, node->keyNumber, node->pageNumber});
+    if (node->owner) cache.labels.Erase(node->owner, node->keyNumber, node->pageNumber);
     node->owner = nullptr;
     node->dirty = false;
     node->journaled = false;
@@ -54,14 +53,14 @@ void Unlabel(CacheNode* node) {
 // Gives a free node a label (clean, not journaled). Should another buffer
 // still carry that label, it is made free: at most one buffer holds a page.
 void Label(CacheNode* node, DbTable* table, int key, std::int32_t page) {
-    auto it = cache.labels.find(CachePageId{table, std::uint16_t(key), page});
-    if (it != cache.labels.end() && it->second != node) Unlabel(it->second);
+    CacheNode* other = cache.labels.Find(table, key, page);
+    if (other != nullptr && other != node) Unlabel(other);
     node->owner = table;
     node->keyNumber = std::uint16_t(key);
     node->pageNumber = page;
     node->dirty = false;
     node->journaled = false;
-    cache.labels[CachePageId{table, node->keyNumber, page}] = node;
+    cache.labels.Set(table, node->keyNumber, page, node);
 }
 
 // Offset of page p of key k in the index file.
@@ -108,6 +107,35 @@ void LinkNew(CacheNode* node) {
 constexpr std::int64_t kNodeSize = 25;
 
 }  // namespace
+
+void CacheLabels::Set(const DbTable* owner, int key, std::int32_t page, CacheNode* node) {
+    TableLabels* t = nullptr;
+    for (TableLabels& each : tables_)
+        if (each.owner == owner) t = &each;
+    if (t == nullptr) {
+        tables_.emplace_back();
+        t = &tables_.back();
+        t->owner = owner;
+    }
+    std::vector<CacheNode*>& nodes = t->byKey[std::size_t(key)];
+    if (std::size_t(page) >= nodes.size()) nodes.resize(std::size_t(page) + 1 + nodes.size() / 2);
+    if (nodes[std::size_t(page)] == nullptr) ++t->count;
+    nodes[std::size_t(page)] = node;
+}
+
+void CacheLabels::Erase(const DbTable* owner, int key, std::int32_t page) {
+    for (std::size_t i = 0; i < tables_.size(); ++i) {
+        TableLabels& t = tables_[i];
+        if (t.owner != owner) continue;
+        std::vector<CacheNode*>& nodes = t.byKey[std::size_t(key)];
+        if (std::size_t(page) >= nodes.size() || nodes[std::size_t(page)] == nullptr) return;
+        nodes[std::size_t(page)] = nullptr;
+        // A table without buffers leaves no entry behind: its address may
+        // name another table later.
+        if (--t.count == 0) tables_.erase(tables_.begin() + long(i));
+        return;
+    }
+}
 
 PageCache& ThePageCache() {
     return cache;
@@ -211,7 +239,7 @@ void PageCacheRelease() {
         heap::Give(kNodeSize);
     }
     cache.nodes.clear();
-    cache.labels.clear();
+    cache.labels.Clear();
     cache.head = nullptr;
     cache.pageCount = 0;
     cache.expandedCount = 0;
@@ -230,8 +258,7 @@ std::uint8_t* FetchPage(DbTable* table, std::int32_t page, KeyNumber key) {
     if (mru->owner == table && mru->pageNumber == page && mru->keyNumber == key) {
         node = mru;
     } else {
-        auto it = cache.labels.find(CachePageId{table, std::uint16_t(key), page});
-        if (it != cache.labels.end()) node = it->second;
+        node = cache.labels.Find(table, key, page);
     }
     if (node) {
         std::uint8_t* buffer = CacheReach(*node);
@@ -380,8 +407,8 @@ void CacheDetach(std::uint8_t* buffer) {
 }
 
 std::uint8_t* CachePeek(const DbTable* table, KeyNumber key, std::int32_t page) {
-    auto it = cache.labels.find(CachePageId{table, std::uint16_t(key), page});
-    return it == cache.labels.end() ? nullptr : CacheReach(*it->second);
+    CacheNode* node = cache.labels.Find(table, key, page);
+    return node == nullptr ? nullptr : CacheReach(*node);
 }
 
 std::vector<const CacheNode*> CacheOrder() {

@@ -24,10 +24,10 @@
 //   nothing is ever found under a label whose contents were not obtained.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/tables/db_table.h"
@@ -46,19 +46,31 @@ struct CacheNode {
     std::unique_ptr<std::uint8_t[]> storage;  // owns a heap buffer
 };
 
-// The label of a buffer: which page of which key of which table it holds.
-struct CachePageId {
-    const DbTable* owner;
-    std::uint16_t keyNumber;
-    std::int32_t pageNumber;
-    bool operator==(const CachePageId&) const = default;
-};
-struct CachePageIdHash {
-    std::size_t operator()(const CachePageId& id) const {
-        return std::hash<const void*>()(id.owner) ^
-               (std::size_t(id.keyNumber) << 40 ^ std::size_t(std::uint32_t(id.pageNumber))) *
-                   0x9e3779b97f4a7c15ULL;
+// Every owned buffer by its label (table, key number, page number), so that a
+// lookup costs the same with 8 buffers, 300 or a cache sized to whole tables:
+// per table and key, the nodes by page number. Kept exactly in step with the
+// nodes' labels; a table's entry goes when its last buffer is released.
+class CacheLabels {
+  public:
+    CacheNode* Find(const DbTable* owner, int key, std::int32_t page) const {
+        for (const TableLabels& t : tables_)
+            if (t.owner == owner) {
+                const std::vector<CacheNode*>& nodes = t.byKey[std::size_t(key)];
+                return std::size_t(page) < nodes.size() ? nodes[std::size_t(page)] : nullptr;
+            }
+        return nullptr;
     }
+    void Set(const DbTable* owner, int key, std::int32_t page, CacheNode* node);
+    void Erase(const DbTable* owner, int key, std::int32_t page);
+    void Clear() { tables_.clear(); }
+
+  private:
+    struct TableLabels {
+        const DbTable* owner = nullptr;
+        int count = 0;
+        std::array<std::vector<CacheNode*>, 6> byKey;  // keys 1 to 5
+    };
+    std::vector<TableLabels> tables_;
 };
 
 struct PageCache {
@@ -66,9 +78,7 @@ struct PageCache {
     CacheNode* head = nullptr;
     int pageCount = 0;
     int expandedCount = 0;
-    // Every owned buffer by its label, so that a lookup costs the same with 8
-    // or 300 buffers. Kept exactly in step with the nodes' labels.
-    std::unordered_map<CachePageId, CacheNode*, CachePageIdHash> labels;
+    CacheLabels labels;
 };
 
 // The engine's one cache.
