@@ -9,7 +9,8 @@
 // transaction as a browsing application keeps one. Syncs are counted from the
 // system calls (bench/sync_count.h). Short sizes by default;
 // CADENZO_BENCH_FULL=1 runs the catalogue's: 100,000 songs and 10,000 albums,
-// 2,000 durable saves. Arguments choose sections: bulk, read, durable.
+// 2,000 durable saves. Arguments choose sections: bulk, read, durable; and
+// "syncs engine|sqlite N" makes N durable saves for bench/count_syncs.sh.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -309,9 +310,43 @@ void DurableSaves(int n, int turn) {
                     double(places[s].syncs.directories) / n);
 }
 
+// For bench/count_syncs.sh: `n` durable saves on one side only (engine with
+// the program's cache, or SQLite), after the table is created, so that a
+// system-call count of two runs with different `n` gives the syncs per save
+// without this program's own counter.
+int SyncsOnly(const std::string& side, int n) {
+    ScratchDir dir;
+    const std::vector<Row> rows = Rows(TableKind::songs, n);
+    SyncCounter counter;
+    if (side == "engine") {
+        if (!EngineStartWith(CacheKind::store300) && !EngineStartWith(CacheKind::heap8))
+            Fail("EngineStart");
+        DbTable* t = TableCreateFor(TableKind::songs, dir.path(), true);
+        if (!t) Fail("create");
+        counter = SyncCounter();
+        for (const Row& row : rows)
+            if (!RowStore(t, row)) Fail("durable store");
+    } else {
+        SqliteTable db(dir / "t.db", TableKind::songs);
+        counter = SyncCounter();
+        for (const Row& row : rows) {
+            db.Begin();
+            db.Insert(row);
+            db.Commit();
+        }
+    }
+    const SyncCounts c = counter.Since();
+    std::printf("%s: %d saves, %lld syncs counted here (%lld on a directory)\n", side.c_str(), n,
+                static_cast<long long>(c.all), static_cast<long long>(c.directories));
+    std::fflush(stdout);
+    std::_Exit(0);  // no close: its syncs are not part of the saves
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "syncs") == 0)
+        return SyncsOnly(argv[2], std::atoi(argv[3]));
     // Sections to run: bulk, read, durable (all without arguments).
     auto wanted = [&](const char* section) {
         if (argc < 2) return true;
