@@ -97,8 +97,14 @@ Store& S() {
 
 // The recent page (ems_store.h) is no longer known to be the most recently
 // used one: the mapping, its order of use or the store's availability change.
+uint64_t recentEpochs = 0;
+
+void RecentSet(uint32_t pagePlusOne, uint8_t* base) {
+    ems_store_detail::recentPage = ems_store_detail::RecentPage{pagePlusOne, base, ++recentEpochs};
+}
+
 void RecentForget() {
-    ems_store_detail::recentPage = ems_store_detail::RecentPage{};
+    RecentSet(0, nullptr);
 }
 
 int fatalExitCode = 0;
@@ -325,9 +331,10 @@ void Touch(int physical) {
     s.state.lastUse[physical] = ++s.useClock;
     s.lastTouched = physical;
     const int32_t page = s.state.shown[physical];
-    ems_store_detail::recentPage =
-        page >= 0 ? ems_store_detail::RecentPage{uint32_t(page) + 1, s.window[physical]}
-                  : ems_store_detail::RecentPage{};
+    if (page >= 0)
+        RecentSet(uint32_t(page) + 1, s.window[physical]);
+    else
+        RecentForget();
 }
 
 void ShowPage(int physical, uint32_t page, int errorNumber) {

@@ -70,6 +70,7 @@ namespace ems_store_detail {
 struct RecentPage {
     uint32_t pagePlusOne = 0;
     uint8_t* base = nullptr;
+    uint64_t epoch = 0;  // grows at every change of the recent page, never 0 after one
 };
 inline RecentPage recentPage;
 uint8_t* BlockMap(uint32_t handle);
@@ -84,6 +85,13 @@ inline uint8_t* EmsBlockMap(uint32_t handle) {
         ((handle >> 8) & 0xFFFF) == recent.pagePlusOne)
         return recent.base + (handle & 0xFF) * 64;
     return ems_store_detail::BlockMap(handle);
+}
+
+// The epoch of the recent page: an address that EmsBlockMap gave for a block
+// of one page stays good, without a new call, while the epoch is the same
+// (its page is still the most recently used one).
+inline uint64_t EmsRecentEpoch() {
+    return ems_store_detail::recentPage.epoch;
 }
 
 // The data page (0 to P - 1) a block starts in.

@@ -106,6 +106,21 @@ void LinkNew(CacheNode* node) {
 
 constexpr std::int64_t kNodeSize = 25;
 
+// CacheReach, inlined where the cache reaches its buffers on every access.
+[[gnu::always_inline]] inline std::uint8_t* Reach(CacheNode& node) {
+    if (!node.inExpanded) return node.address;
+    if (Engine().cacheInExpanded) ExpandedMappingSaveOnce();
+    // A buffer reached again while its page is still the store's most
+    // recently used one: the address it had, with no call.
+    if (node.reachEpoch == EmsRecentEpoch()) return node.reachAddress;
+    std::uint8_t* at = EmsBlockMap(node.block);
+    // After the call the block's page is the recent one (a block of one page,
+    // as every cache buffer is).
+    node.reachAddress = at;
+    node.reachEpoch = EmsRecentEpoch();
+    return at;
+}
+
 }  // namespace
 
 void CacheLabels::Set(const DbTable* owner, int key, std::int32_t page, CacheNode* node) {
@@ -163,9 +178,7 @@ CacheNode* CacheNodeOf(const std::uint8_t* buffer) {
 }
 
 std::uint8_t* CacheReach(CacheNode& node) {
-    if (!node.inExpanded) return node.address;
-    if (Engine().cacheInExpanded) ExpandedMappingSaveOnce();
-    return EmsBlockMap(node.block);
+    return Reach(node);
 }
 
 bool PageCacheCreate(std::int32_t reserveBytes, bool minimumHeapPages,
@@ -181,7 +194,7 @@ bool PageCacheCreate(std::int32_t reserveBytes, bool minimumHeapPages,
         cache.nodes.push_back(std::move(n));
         LinkNew(raw);
         ++cache.pageCount;
-        std::uint8_t* buffer = CacheReach(*raw);
+        std::uint8_t* buffer = Reach(*raw);
         std::memset(buffer, 0, kPageBufferSize);
         SetNodeRef(buffer, index);
     };
@@ -261,14 +274,14 @@ std::uint8_t* FetchPage(DbTable* table, std::int32_t page, KeyNumber key) {
         node = cache.labels.Find(table, key, page);
     }
     if (node) {
-        std::uint8_t* buffer = CacheReach(*node);
+        std::uint8_t* buffer = Reach(*node);
         Touch(node);
         return buffer;
     }
     CacheNode* victim = PrepareVictim();
     if (!victim) return nullptr;
     Unlabel(victim);
-    std::uint8_t* buffer = CacheReach(*victim);
+    std::uint8_t* buffer = Reach(*victim);
     FileReadAt(table->indexFile, PageOffset(*table, key, page), size_t(d.slotLength), buffer);
     if (!DbStatus.ok) return nullptr;
     if (ItemCount(buffer) > kMaxItems) {
@@ -298,7 +311,7 @@ std::uint8_t* AllocatePage(DbTable* table, KeyNumber key, std::int32_t& page) {
     victim->journaled = table->journaled && d.lastSlotFromFreeChain;
     Touch(victim);
     page = number;
-    return CacheReach(*victim);
+    return Reach(*victim);
 }
 
 void MarkPageDirty(std::uint8_t* buffer) {
@@ -347,7 +360,7 @@ void FlushTablePages(DbTable& table, bool release) {
     for (int i = 0; i < cache.pageCount; ++i, node = node->newer) {
         if (node->owner != &table) continue;
         if (node->dirty) {
-            WritePage(CacheReach(*node), release);
+            WritePage(Reach(*node), release);
             if (!DbStatus.ok) return;
         }
         if (release) Unlabel(node);
@@ -393,7 +406,7 @@ std::uint8_t* CacheTakeVictim() {
     CacheNode* victim = PrepareVictim();
     if (!victim) return nullptr;
     Unlabel(victim);
-    return CacheReach(*victim);
+    return Reach(*victim);
 }
 
 void CacheLabel(std::uint8_t* buffer, DbTable* table, KeyNumber key, std::int32_t page) {
@@ -408,7 +421,7 @@ void CacheDetach(std::uint8_t* buffer) {
 
 std::uint8_t* CachePeek(const DbTable* table, KeyNumber key, std::int32_t page) {
     CacheNode* node = cache.labels.Find(table, key, page);
-    return node == nullptr ? nullptr : CacheReach(*node);
+    return node == nullptr ? nullptr : Reach(*node);
 }
 
 std::vector<const CacheNode*> CacheOrder() {

@@ -29,7 +29,7 @@ const char* const toolHelp =
     "'cadenzo-tool COMMAND --help' describes a command. Exit status: 0 success,\n"
     "1 failure, 2 a bad command line (check: see its help).\n"
     "Environment: CADENZO_EMS=on puts the page cache in the emulated expanded memory\n"
-    "(off by default: the heap cache is faster).\n";
+    "(off by default: the tool keeps a heap cache sized to its tables).\n";
 
 const std::map<std::string, std::string> commandHelp = {
     {"create",
