@@ -142,13 +142,15 @@ void EngineRecordGet(benchmark::State& state) {
     SyncsPerOp(state, syncs);
 }
 
+// Every put changes its record (SQLite writes nothing for an unchanged row):
+// put i writes the bytes of song 1000 + i.
 void EngineRecordPut(benchmark::State& state) {
     EngineSide e(state, 1000);
     SyncCounter syncs;
     std::mt19937 rng(3);
-    const Row& row = SongRow(5);
+    int i = 0;
     for (auto _ : state) {
-        RecordPut(e.table, RecordNumber(1 + rng() % 1000), row.record);
+        RecordPut(e.table, RecordNumber(1 + rng() % 1000), SongRow(1000 + i++ % 5000).record);
         Check(state, DbStatus.ok);
     }
     SyncsPerOp(state, syncs);
@@ -285,10 +287,11 @@ void SqliteRecordGet(benchmark::State& state) {
 void SqliteRecordPut(benchmark::State& state) {
     SqliteSide s(state, 1000, false);
     sqlite3_stmt* put = s.Prepare("UPDATE rec SET b = ?1 WHERE rowid = ?2");
-    const Row& row = SongRow(5);
     std::mt19937 rng(3);
     SyncCounter syncs;
+    int i = 0;
     for (auto _ : state) {
+        const Row& row = SongRow(1000 + i++ % 5000);
         sqlite3_bind_blob(put, 1, row.record.data(), int(row.record.size()), SQLITE_STATIC);
         sqlite3_bind_int(put, 2, int(1 + rng() % 1000));
         s.Run(put);
@@ -352,6 +355,7 @@ const std::vector<int> kEngineCaches = {8, 300, 301};
 }  // namespace
 
 int main(int argc, char** argv) {
+    SongRow(kPrefill - 1);  // every row made before any timing
     const int durable = DurableIterations();
     struct Op {
         const char* engine;

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -303,7 +304,7 @@ void DurableSaves(int n, int turn) {
                          return time;
                      }});
     const auto times = Turns(sides, (n + turn - 1) / turn);
-    for (size_t s = 0; s < 2; ++s) RatioLine(sides[s].name + " / SQLite", times[s], times[2]);
+    EngineLines(sides, times, 2);
     for (size_t s = 0; s < sides.size(); ++s)
         std::printf("  syncs per song, %s: %.2f (of them on a directory %.2f)\n",
                     sides[s].name.c_str(), double(places[s].syncs.all) / n,
@@ -339,7 +340,11 @@ int SyncsOnly(const std::string& side, int n) {
     std::printf("%s: %d saves, %lld syncs counted here (%lld on a directory)\n", side.c_str(), n,
                 static_cast<long long>(c.all), static_cast<long long>(c.directories));
     std::fflush(stdout);
-    std::_Exit(0);  // no close: its syncs are not part of the saves
+    // No close (its syncs are not part of the saves): the files go with the
+    // directory, and the program ends without the engine's exit handlers.
+    std::error_code ignored;
+    std::filesystem::remove_all(dir.path(), ignored);
+    std::_Exit(0);
 }
 
 }  // namespace
