@@ -1,9 +1,10 @@
 # Cadenzo: build, test, run and install.
-#   make run    build everything and start the program in $(DIR)
+#   make run    build the program, the tool and the help file (release) and start it in $(DIR)
 #   make test   install what is missing, build under the sanitizers, run every test
 #   make fuzz   build the fuzz targets with clang and run each for $(FUZZ_SECONDS) s
 
 BUILD   ?= build
+RUNBUILD ?= build-run
 BENCH   ?= build-bench
 FUZZ    ?= build-fuzz
 FUZZ_SECONDS ?= 60
@@ -14,7 +15,8 @@ JOBS    ?= $(shell nproc)
 # Debian packages the build, the tests and the benchmarks need.
 PACKAGES = cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
            libncurses-dev libsqlite3-dev tmux locales clang-format \
-           clang libclang-rt-14-dev
+           clang libclang-rt-14-dev \
+           libtag1-dev groff-base
 
 .PHONY: all deps configure build test run bench fuzz install format clean
 
@@ -42,10 +44,14 @@ build: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
-run: build
-	@mkdir -p "$(DIR)"
-	@if [ -x "$(abspath $(BUILD))/bin/cadenzo" ]; then cd "$(DIR)" && exec "$(abspath $(BUILD))/bin/cadenzo"; \
-	 else echo "The program is not built yet."; exit 1; fi
+# A release build of its own with only what the program needs: no sanitizers,
+# no tests. The program creates $(DIR) when it is missing.
+$(RUNBUILD)/build.ninja:
+	cmake -S . -B $(RUNBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCADENZO_TESTS=OFF
+
+run: deps $(RUNBUILD)/build.ninja
+	cmake --build $(RUNBUILD) -j $(JOBS) --target cadenzo cadenzo-tool cadenzo_help
+	@exec "$(abspath $(RUNBUILD))/bin/cadenzo" -- "$(DIR)"
 
 bench: deps
 	cmake -S . -B $(BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCADENZO_TESTS=OFF -DCADENZO_BENCH=ON
@@ -70,4 +76,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(BENCH) $(FUZZ) build-install
+	rm -rf $(BUILD) $(RUNBUILD) $(BENCH) $(FUZZ) build-install

@@ -1,7 +1,8 @@
 // The program's command numbers (200 and above) answered by the application,
 // and the help contexts it sets. The catalogue windows use 210 to 233 among
-// themselves (catalog/windows/catalog_commands.h); of those the application
-// answers only the broadcast 223, cmShowAlbumInfo.
+// themselves, and hear 239 after Rebuild Databases
+// (catalog/windows/catalog_commands.h); of those the application answers only
+// the broadcast 223, cmShowAlbumInfo.
 #pragma once
 
 #include <cstdint>

@@ -13,11 +13,13 @@
 #include "app/notices.h"
 #include "app/start_databases.h"
 #include "app/termination_signals.h"
+#include "app/utility_commands.h"
 #include "app/version_line.h"
 #include "catalog/windows/catalog_commands.h"
 #include "catalog/windows/catalog_tables.h"
 #include "engine/engine_start.h"
 #include "engine/tables/table_lifecycle.h"
+#include "platform/files/path_case.h"
 #include "platform/terminal/key_codes.h"
 #include "settings/config_file.h"
 #include "ui/commands.h"
@@ -65,7 +67,7 @@ std::string ExecutableDirectory() {
 std::string HelpFileFind(const std::vector<std::string>& directories) {
     for (const std::string& dir : directories) {
         if (dir.empty()) continue;
-        std::string path = ui::PathCaseResolve(dir + "/" + kHelpFileName);
+        std::string path = platform::PathCaseFind(dir + "/" + kHelpFileName, false);
         if (access(path.c_str(), R_OK) == 0) return path;
     }
     return {};
@@ -156,6 +158,29 @@ void CatalogApp::HelpShow(ui::Event& ev) {
 void CatalogApp::LoopEnd(ui::Event& ev) {
     ev = ui::Event{};
     ui::View* top = ModalTop();
+    const ui::View* loop = top != nullptr ? top : this;
+    if (loop == loopEnded_) {
+        // The loop told to end fetches no more; a loop running inside it
+        // does: a press being tracked (a button, a scroll bar) ends on a
+        // release away from every view, so that nothing is pressed by it; a
+        // window moved by keys ends on Esc. Every third fetch the end is
+        // asked again, in case the loop is another at the same place.
+        switch (loopEndRepeats_++ % 3) {
+            case 0:
+                ev.kind = ui::EventKind::mouseRelease;
+                ev.mouse.where = {-1, -1};
+                ev.mouse.changed = ui::mouseLeft;
+                return;
+            case 1:
+                ev = ui::Event::Key(keys::esc);
+                return;
+            default:
+                break;
+        }
+    } else {
+        loopEnded_ = loop;
+        loopEndRepeats_ = 0;
+    }
     if (top == nullptr) {
         EndModal(ui::cmQuit);  // the main loop, without asking the windows
     } else if (dynamic_cast<ui::Group*>(top) != nullptr) {
@@ -167,9 +192,12 @@ void CatalogApp::LoopEnd(ui::Event& ev) {
 
 void CatalogApp::HandleEvent(ui::Event& ev) {
     ui::Application::HandleEvent(ev);
-    // The broadcast cmShowAlbumInfo (223, from Song Found's Detail) opens the
-    // Album Information window here once that window is part of the program;
-    // until then it goes unanswered.
+    // From Find Album and from Song Found's Detail.
+    if (ev.IsBroadcast(cmShowAlbumInfo)) {
+        AlbumInfoShow(*this);
+        ev.Consume(this);
+        return;
+    }
     if (ev.kind == ui::EventKind::command) {
         if (CommandHandler handler = CommandHandlerFind(ev.message.command)) {
             handler(*this);

@@ -78,7 +78,7 @@ class CatalogApp : public ui::Application {
   private:
     void HelpShow(ui::Event& ev);
     // Ends the innermost running loop after a termination request; each loop
-    // that then fetches an event ends in turn.
+    // that then fetches an event ends in turn, a press being tracked too.
     void LoopEnd(ui::Event& ev);
 
     std::vector<std::string> helpDirectories_;
@@ -87,4 +87,7 @@ class CatalogApp : public ui::Application {
     VersionLine* versionLine_ = nullptr;
     bool started_ = false;
     bool terminalWatch_ = false;
+    // The loop LoopEnd last ended, and how often it fetched again since.
+    const ui::View* loopEnded_ = nullptr;
+    int loopEndRepeats_ = 0;
 };

@@ -6,16 +6,14 @@
 
 namespace {
 
-// Handlers still to come: album windows (204, 224), reports (205 to 207),
-// printer set-up (234).
 constexpr CommandEntry commandTable[] = {
-    {cmAbout, AboutBoxShow},         {cmFileInfo, FileInformationShow},
-    {cmSongEntry, SongEntryCommand}, {cmFindSong, FindSongCommand},
-    {cmAlbumEntry, nullptr},         {cmSongList, nullptr},
-    {cmAlbumList, nullptr},          {cmAlbumDetail, nullptr},
-    {cmDosShell, DosShellCommand},   {cmScreenSize, ScreenSizeToggle},
-    {cmFindAlbum, nullptr},          {cmPrinterSetup, nullptr},
-    {cmSaveOptions, OptionsSave},    {cmRebuild, RebuildDatabases},
+    {cmAbout, AboutBoxShow},           {cmFileInfo, FileInformationShow},
+    {cmSongEntry, SongEntryCommand},   {cmFindSong, FindSongCommand},
+    {cmAlbumEntry, AlbumEntryCommand}, {cmSongList, SongListCommand},
+    {cmAlbumList, AlbumListCommand},   {cmAlbumDetail, AlbumDetailCommand},
+    {cmDosShell, DosShellCommand},     {cmScreenSize, ScreenSizeToggle},
+    {cmFindAlbum, FindAlbumCommand},   {cmPrinterSetup, PrinterSetupCommand},
+    {cmSaveOptions, OptionsSave},      {cmRebuild, RebuildDatabases},
     {cmColors, ColorsModify},
 };
 

@@ -1,5 +1,7 @@
 // Command 237: rebuild both tables from their data files, then open them
-// again. The outcome is judged by whether both tables open afterwards.
+// again. The rebuild succeeded when both rebuilds succeeded and both tables
+// open afterwards; a failed rebuild says so even when the tables open (a
+// table it could not rebuild may still open as it was).
 #include <memory>
 
 #include "app/app_commands.h"
@@ -7,6 +9,7 @@
 #include "app/notices.h"
 #include "app/utility_commands.h"
 #include "catalog/records/table_definitions.h"
+#include "catalog/windows/catalog_commands.h"
 #include "catalog/windows/catalog_tables.h"
 #include "engine/status.h"
 #include "engine/tables/table_lifecycle.h"
@@ -40,14 +43,18 @@ void RebuildDatabases(CatalogApp& app) {
     app.Redraw();
 
     songTableDefinition.Rebuild();
+    const bool songRebuilt = DbStatus.ok;
     albumTableDefinition.Rebuild();
+    const bool albumRebuilt = DbStatus.ok;
     songTableDefinition.Open(SongTable);
     const bool songOk = DbStatus.ok;
     albumTableDefinition.Open(AlbumTable);
     const bool albumOk = DbStatus.ok;
 
     desk->Destroy(progress);
-    if (songOk && albumOk) {
+    // The records are numbered anew: the browsers find theirs again.
+    desk->Broadcast(cmTablesRebuilt);
+    if (songRebuilt && albumRebuilt && songOk && albumOk) {
         InformationBox({"Rebuild Successful"});
     } else {
         ErrorBeep();

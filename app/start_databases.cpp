@@ -1,6 +1,7 @@
 #include "app/start_databases.h"
 
 #include <memory>
+#include <string>
 
 #include "app/catalog_app.h"
 #include "app/notices.h"
@@ -20,25 +21,71 @@
 
 namespace {
 
-struct OpenOutcome {
-    bool ok;
-    std::uint16_t code;
+// One of the two tables on its way to being open.
+struct TableSlot {
+    const CatalogTableDefinition& definition;
+    DbTable*& table;
+    const char* word;      // as the messages name it
+    std::string dataBase;  // the base of its file names
+    TableOutcome outcome = TableOutcome::missing;
+    std::uint16_t code = 0;
+
+    std::string FileName(const char* extension) const { return dataBase + extension; }
 };
 
-OpenOutcome SongOpen() {
-    songTableDefinition.Open(SongTable);
-    return {DbStatus.ok, DbStatus.code};
+// Opens the table unless it is open already. A data file that is missing
+// while the rebuild's save file exists means a rebuild stopped half way: the
+// records are in the save file, and a rebuild (which continues from it)
+// recovers them where creating the table anew would hide them.
+void SlotOpen(TableSlot& slot) {
+    if (slot.outcome == TableOutcome::open) return;
+    slot.definition.Open(slot.table);
+    slot.code = DbStatus.code;
+    slot.outcome = TableOutcomeOf(DbStatus.ok, DbStatus.code);
+    if (slot.outcome == TableOutcome::missing && FileExists(slot.FileName(".SAV")))
+        slot.outcome = TableOutcome::needsRebuild;
 }
 
-OpenOutcome AlbumOpen() {
-    albumTableDefinition.Open(AlbumTable);
-    return {DbStatus.ok, DbStatus.code};
+// Creates a missing table and opens it. A table that has appeared since the
+// start (made by another program while the "Warning" dialog waited) is
+// opened instead and never replaced.
+void SlotCreate(TableSlot& slot) {
+    SlotOpen(slot);
+    if (slot.outcome != TableOutcome::missing) return;
+    slot.definition.Create();
+    if (!DbStatus.ok) {
+        slot.code = DbStatus.code;
+        slot.outcome = TableOutcome::unusable;
+        return;
+    }
+    SlotOpen(slot);
+    if (slot.outcome == TableOutcome::missing) slot.outcome = TableOutcome::unusable;
+}
+
+// Whether the catalogue can be written matters where a permission or a
+// read-only file system may be the cause, and before a rebuild, which must
+// write every file of the table.
+Writability SlotWritability(const TableSlot& slot) {
+    if (slot.outcome == TableOutcome::needsRebuild || slot.code == DbCode::systemFailure ||
+        slot.code == DbCode::invalidAccessMode)
+        return TableWritability(slot.dataBase);
+    return Writability::writable;
 }
 
 // The error box for a table that cannot be used; the program then ends.
-void TableProblemShow(const char* table, std::uint16_t code) {
+void ProblemShow(const TableSlot& slot, Writability writability) {
     ErrorBeep();
-    ErrorBox(TableProblemLines(table, code));
+    ErrorBox(TableProblemLines(slot.word, slot.code, writability));
+}
+
+// The first table that cannot be used, shown; false when there is none.
+bool UnusableShown(TableSlot* slots[2]) {
+    for (int i = 0; i < 2; ++i) {
+        if (slots[i]->outcome != TableOutcome::unusable) continue;
+        ProblemShow(*slots[i], SlotWritability(*slots[i]));
+        return true;
+    }
+    return false;
 }
 
 std::unique_ptr<ui::Dialog> WarningDialogCreate() {
@@ -68,37 +115,7 @@ std::unique_ptr<ui::Dialog> WarningDialogCreate() {
     return dialog;
 }
 
-// A data file that is missing while the rebuild's save file exists means a
-// rebuild stopped half way: the records are in the save file, and a rebuild
-// (which continues from it) recovers them where creating the table anew
-// would hide them.
-TableOutcome SavedDataNoticed(TableOutcome outcome, const char* saveFile) {
-    if (outcome == TableOutcome::missing && FileExists(saveFile)) return TableOutcome::needsRebuild;
-    return outcome;
-}
-
 }  // namespace
-
-bool CreateDatabases(CatalogApp& app, bool songMissing, bool albumMissing) {
-    if (app.DesktopGet()->ExecView(WarningDialogCreate()) != ui::cmOk) return false;
-    if (songMissing) {
-        songTableDefinition.Create();
-        OpenOutcome song = SongOpen();
-        if (!song.ok) {
-            TableProblemShow("song", song.code);
-            return false;
-        }
-    }
-    if (albumMissing) {
-        albumTableDefinition.Create();
-        OpenOutcome album = AlbumOpen();
-        if (!album.ok) {
-            TableProblemShow("album", album.code);
-            return false;
-        }
-    }
-    return true;
-}
 
 bool StartDatabases(CatalogApp& app) {
     EngineStart(kMinimumHeapPagesFlag + 20000, 300);
@@ -106,27 +123,33 @@ bool StartDatabases(CatalogApp& app) {
         ErrorBox({"Cannot initialize databases"});
         return false;
     }
-    const OpenOutcome song = SongOpen();
-    const OpenOutcome album = AlbumOpen();
-    const TableOutcome songState = SavedDataNoticed(TableOutcomeOf(song.ok, song.code), "SONG.SAV");
-    const TableOutcome albumState =
-        SavedDataNoticed(TableOutcomeOf(album.ok, album.code), "ALBUM.SAV");
-    if (songState == TableOutcome::open && albumState == TableOutcome::open) return true;
+    TableSlot song{songTableDefinition, SongTable, "song", "SONG"};
+    TableSlot album{albumTableDefinition, AlbumTable, "album", "ALBUM"};
+    TableSlot* slots[2] = {&song, &album};
+    SlotOpen(song);
+    SlotOpen(album);
+    if (song.outcome == TableOutcome::open && album.outcome == TableOutcome::open) return true;
 
     // A table that cannot be used ends the program before anything is changed.
-    if (songState == TableOutcome::unusable) {
-        TableProblemShow("song", song.code);
-        return false;
+    if (UnusableShown(slots)) return false;
+
+    if (song.outcome == TableOutcome::missing || album.outcome == TableOutcome::missing) {
+        if (app.DesktopGet()->ExecView(WarningDialogCreate()) != ui::cmOk) return false;
+        for (TableSlot* slot : slots)
+            if (slot->outcome == TableOutcome::missing) SlotCreate(*slot);
+        if (UnusableShown(slots)) return false;
     }
-    if (albumState == TableOutcome::unusable) {
-        TableProblemShow("album", album.code);
-        return false;
-    }
-    const bool songMissing = songState == TableOutcome::missing;
-    const bool albumMissing = albumState == TableOutcome::missing;
-    if ((songMissing || albumMissing) && !CreateDatabases(app, songMissing, albumMissing))
-        return false;
-    if (songState == TableOutcome::needsRebuild || albumState == TableOutcome::needsRebuild)
+
+    if (song.outcome == TableOutcome::needsRebuild || album.outcome == TableOutcome::needsRebuild) {
+        // A rebuild that cannot write the catalogue would only fail.
+        for (TableSlot* slot : slots) {
+            if (slot->outcome != TableOutcome::needsRebuild) continue;
+            if (Writability w = SlotWritability(*slot); w != Writability::writable) {
+                ProblemShow(*slot, w);
+                return false;
+            }
+        }
         RebuildDatabases(app);
+    }
     return true;
 }

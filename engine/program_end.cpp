@@ -5,7 +5,8 @@
 // table; while an operation is in progress it closes the files without
 // writing anything, so that a half-changed table is never marked clean (a
 // journaled table then rolls back at its next open, a table without journal
-// keeps its in-use byte and asks for a rebuild).
+// keeps its in-use byte and asks for a rebuild). A table with a unit open is
+// closed the same way, between the unit's operations too.
 #include "engine/program_end.h"
 
 #include <csignal>
@@ -77,7 +78,9 @@ void ProgramEndCloseTables() {
     while (i < list.size()) {
         DbTable* table = list[i].get();
         StatusReset();
-        TableCloseInternal(table, !inOperation);
+        // Inside an operation or a unit nothing more is written: the journal
+        // left on disk takes the table back at its next open.
+        TableCloseInternal(table, !inOperation && !table->unit.open);
         if (table != nullptr) ++i;
     }
     StatusReset();

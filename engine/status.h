@@ -81,7 +81,17 @@ inline constexpr std::uint16_t nearNotFound = 10270;
 
 // Journal and damage.
 inline constexpr std::uint16_t journalDamaged = 10180;
+// A read-only open found an unfinished change in the journal: only an open
+// for writing can roll it back.
+inline constexpr std::uint16_t journalUnfinishedReadOnly = 10185;
 inline constexpr std::uint16_t tableDamaged = 10190;  // a value read from disk is out of range
+
+// Units of several changes.
+inline constexpr std::uint16_t unitRolledBack = 10005;     // a unit's commit failed and was undone
+inline constexpr std::uint16_t unitNotOpen = 10470;        // UnitCommit, UnitCancel without a unit
+inline constexpr std::uint16_t unitAlreadyOpen = 10471;    // UnitBegin inside a unit
+inline constexpr std::uint16_t unitNeedsJournal = 10472;   // UnitBegin on a table without journal
+inline constexpr std::uint16_t unitFailedEarlier = 10473;  // a change after the unit failed
 
 // Rebuild.
 inline constexpr std::uint16_t rebuildRenameFailed = 10410;

@@ -8,10 +8,13 @@
 // only bit 8 (the 50-row screen) is applied; the low byte, the video mode,
 // always comes from the terminal in use.
 //
-// Both go through the framework's buffered file streams. SaveConfig writes
-// the whole file to CADENZO.NEW beside the old one, syncs
-// it and renames it over CADENZO.CFG (then syncs the directory), so that a
-// failed save leaves the previous settings intact.
+// Both go through the framework's buffered file streams, which open without
+// blocking and read regular files only: a FIFO or a device named CADENZO.CFG
+// counts as missing. SaveConfig writes the whole file to CADENZO.NEW beside
+// the old one, syncs it and renames it over CADENZO.CFG (then syncs the
+// directory), so that a failed save leaves the previous settings intact. In a
+// directory that refuses the new file, an existing, writable CADENZO.CFG is
+// rewritten in place instead and synced.
 #pragma once
 
 #include <string>

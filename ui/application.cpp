@@ -6,6 +6,7 @@
 #include "ui/desktop.h"
 #include "ui/menu_bar.h"
 #include "ui/status_line.h"
+#include "ui/too_small_notice.h"
 
 namespace ui {
 
@@ -13,10 +14,25 @@ namespace {
 Application* current = nullptr;
 constexpr uint32_t doubleClickMs = 400;
 
+constexpr int fiftyRows = 50;
+constexpr int refusedToneHz = 220;
+constexpr int refusedToneMs = 200;
+
 uint16_t ModeFromColours(int colours) {
     if (colours >= 8) return screenModeColour;
     if (colours > 0) return screenModeBlackWhite;
     return screenModeMonochrome;
+}
+
+// The mode word of the screen the terminal has at start.
+uint16_t ModeFromTerminal(const platform::TerminalBackend& terminal) {
+    const uint16_t font = terminal.Rows() >= fiftyRows ? screenModeFont8x8 : 0;
+    return static_cast<uint16_t>(ModeFromColours(terminal.ColourCount()) | font);
+}
+
+// True once a clock reading has reached a time, across the clock's wrap.
+bool Reached(uint32_t now, uint32_t due) {
+    return static_cast<int32_t>(now - due) >= 0;
 }
 
 PaletteMode PaletteModeFor(uint16_t mode) {
@@ -36,7 +52,7 @@ Application::Application(platform::TerminalBackend& terminal)
                  std::max(terminal.Rows(), minimumRows))),
       terminal_(terminal),
       screen_(terminal.Columns(), terminal.Rows()),
-      screenMode_(ModeFromColours(terminal.ColourCount())) {
+      screenMode_(ModeFromTerminal(terminal)) {
     previous_ = current;
     current = this;
     palette_ = StandardPalette(PaletteModeFor(screenMode_));
@@ -80,6 +96,7 @@ uint16_t Application::Run() {
     StateSet(stateModal, true);
     const uint16_t result = Execute();
     StateSet(stateModal, false);
+    quitFromNotice_ = false;
     return result;
 }
 
@@ -108,16 +125,30 @@ bool Application::InputTranslate(const platform::TerminalInput& in, Event& ev) {
             SizeFollow();
             return false;
         case InputKind::refused:
-            Tone(220, 200);
+            Tone(refusedToneHz, refusedToneMs);
             return false;
         case InputKind::key:
-            if (tooSmall_) return false;
+            if (tooSmall_) {
+                TooSmallKey(in.key);
+                return false;
+            }
             ev = Event::Key(in.key, in.charCode);
             return true;
         case InputKind::mouse:
             break;
     }
-    if (tooSmall_) return false;
+    if (tooSmall_) {
+        // Nothing reaches the views, but a press being tracked ends, away
+        // from every view so that nothing is pressed by it.
+        const bool ending = in.action == MouseAction::release && buttonsHeld_ != 0;
+        buttonsHeld_ = in.buttons;
+        if (!ending) return false;
+        ev = Event{};
+        ev.kind = EventKind::mouseRelease;
+        ev.mouse.where = {-1, -1};
+        ev.mouse.changed = in.changed;
+        return true;
+    }
     ev = Event{};
     ev.mouse.where = {in.x, in.y};
     ev.mouse.buttons = in.buttons;
@@ -161,19 +192,10 @@ void Application::EventGet(Event& ev) {
     };
     if (!queued()) {
         GraveyardSweep();
+        TimersRun();
+        if (quitFromNotice_ && QuitStep(ev)) return;
         if (!terminal_.InputPending()) Idle();
-        if (!queued()) {
-            Redraw();
-            const platform::TerminalInput in = terminal_.InputWait(idleIntervalMs_);
-            if (in.kind == platform::InputKind::none) {
-                // Woken without input: idle work, then back to the loop.
-                Idle();
-                if (!queued()) return;
-            } else if (!InputTranslate(in, ev)) {
-                ev = Event{};
-                return;
-            }
-        }
+        if (!queued() && !InputAwait(ev)) return;
     }
     if (ev.kind == EventKind::keyPress) {
         if (ev.key.code == keys::Ctrl('L')) {
@@ -186,6 +208,98 @@ void Application::EventGet(Event& ev) {
         }
     }
     if (ev.kind == EventKind::command && !CommandIsEnabled(ev.message.command)) ev = Event{};
+}
+
+bool Application::InputAwait(Event& ev) {
+    const uint32_t start = terminal_.NowMs();
+    for (;;) {
+        Redraw();
+        int wait = idleIntervalMs_;
+        if (wait >= 0) wait = std::max(0, wait - static_cast<int>(terminal_.NowMs() - start));
+        const int timer = TimerWait();
+        if (timer >= 0 && (wait < 0 || timer < wait)) wait = timer;
+        const platform::TerminalInput in = terminal_.InputWait(wait);
+        const bool timerRan = TimersRun();
+        if (in.kind != platform::InputKind::none) {
+            if (InputTranslate(in, ev)) return true;
+            ev = Event{};
+            return false;
+        }
+        // Woken by a timer before the idle interval ended: show what it
+        // changed and wait on.
+        const bool idleDue =
+            idleIntervalMs_ >= 0 && static_cast<int>(terminal_.NowMs() - start) >= idleIntervalMs_;
+        if (timerRan && !idleDue && !quitFromNotice_) continue;
+        // Woken without input: idle work, then back to the loop.
+        Idle();
+        if (pending_.empty()) return false;
+        ev = pending_.front();
+        pending_.pop_front();
+        return true;
+    }
+}
+
+void Application::TimerStart(int ms, const View& owner, std::function<void()> action) {
+    timers_.push_back({terminal_.NowMs() + static_cast<uint32_t>(std::max(0, ms)),
+                       owner.LifeToken(), std::move(action)});
+}
+
+int Application::TimerWait() const {
+    if (timers_.empty()) return -1;
+    const uint32_t now = terminal_.NowMs();
+    int wait = -1;
+    for (const Timer& t : timers_) {
+        const int left = Reached(now, t.dueMs) ? 0 : static_cast<int>(t.dueMs - now);
+        if (wait < 0 || left < wait) wait = left;
+    }
+    return wait;
+}
+
+bool Application::TimersRun() {
+    if (timers_.empty()) return false;
+    const uint32_t now = terminal_.NowMs();
+    std::vector<Timer> due;
+    for (auto it = timers_.begin(); it != timers_.end();) {
+        if (Reached(now, it->dueMs)) {
+            due.push_back(std::move(*it));
+            it = timers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    bool ran = false;
+    for (Timer& t : due) {
+        if (*t.owner == nullptr) continue;  // the view has gone
+        t.action();
+        ran = true;
+    }
+    return ran;
+}
+
+void Application::TooSmallKey(uint16_t key) {
+    if (statusLine_ && statusLine_->CommandForKey(key) == cmQuit) {
+        quitFromNotice_ = true;
+        quitStepChanges_ = modalChanges_ - 1;  // the first step always goes
+        quitStepDepth_ = -1;
+        return;
+    }
+    Tone(refusedToneHz, refusedToneMs);
+}
+
+bool Application::QuitStep(Event& ev) {
+    // A step that left every loop as it was (a view that keeps Esc, a window
+    // that refuses to close without asking) ends the quit.
+    if (modalChanges_ == quitStepChanges_ && loopDepth_ == quitStepDepth_) {
+        quitFromNotice_ = false;
+        return false;
+    }
+    quitStepChanges_ = modalChanges_;
+    quitStepDepth_ = loopDepth_;
+    if (ModalTop() == nullptr && loopDepth_ <= 1)
+        ev = Event::Command(cmQuit);
+    else
+        ev = Event::Key(keys::esc, 27);
+    return true;
 }
 
 void Application::HandleEvent(Event& ev) {
@@ -233,18 +347,32 @@ void Application::CommandsDisable(const CommandSet& commands) {
     commandsChanged_ = true;
 }
 
+std::string Application::QuitKeyName() const {
+    if (!statusLine_) return {};
+    const auto* items = statusLine_->ItemsInForce();
+    if (!items) return {};
+    for (const StatusItem& it : *items) {
+        if (it.command != cmQuit) continue;
+        const size_t open = it.text.find('~');
+        const size_t close = open == std::string::npos ? open : it.text.find('~', open + 1);
+        if (close != std::string::npos) return it.text.substr(open + 1, close - open - 1);
+    }
+    return {};
+}
+
 void Application::TooSmallDraw() {
-    screen_.Clear(Cell{' ', 0x07});
-    const std::string lines[] = {"The terminal is too small.",
-                                 "Please make it at least 80 columns by 24 rows."};
+    constexpr uint8_t noticeAttribute = 0x07;
+    screen_.Clear(Cell{' ', noticeAttribute});
     const int rows = screen_.Rows(), cols = screen_.Columns();
-    for (int i = 0; i < 2; ++i) {
-        const int y = rows / 2 - 1 + i;
-        if (y < 0 || y >= rows) continue;
-        const int len = static_cast<int>(lines[i].size());
-        const int x0 = std::max(0, (cols - len) / 2);
-        for (int k = 0; k < len && x0 + k < cols; ++k)
-            screen_.At(x0 + k, y) = Cell{static_cast<uint8_t>(lines[i][k]), 0x07};
+    const std::vector<WrappedLine> lines =
+        TooSmallNoticeLines(cols, rows, minimumColumns, minimumRows, QuitKeyName());
+    const int top = (rows - static_cast<int>(lines.size())) / 2;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int y = top + static_cast<int>(i);
+        const WrappedLine& line = lines[i];
+        for (size_t k = 0; k < line.text.size() && line.column + static_cast<int>(k) < cols; ++k)
+            screen_.At(line.column + static_cast<int>(k), y) =
+                Cell{static_cast<uint8_t>(line.text[k]), noticeAttribute};
     }
 }
 

@@ -2,12 +2,24 @@
 // menu bar and the status line, fetches every event of every loop (nested
 // and menu loops included) through one overridable operation, keeps the
 // set of enabled commands and the application palette, and composes the
-// screen from its views before it waits for input.
+// screen from its views before it waits for input. Every queued event (the
+// command of a key or button among them) is handled before the screen is
+// composed again, so that one screen update shows a key's whole effect.
+//
+// Below 80 by 24 the screen shows a notice instead of the views. Keys typed
+// then are discarded with a tone before they reach any view, except the
+// status line's quit key: it closes every loop that runs, as Esc would
+// (dialogs end cancelled, menus close), and then issues the quit command, so
+// the program ends as it does at full size. Mouse actions are discarded too;
+// a release of a press that a view is tracking still ends the tracking, away
+// from every view.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/terminal/terminal_backend.h"
@@ -70,6 +82,11 @@ class Application : public Group {
     // a flag).
     void IdleIntervalSet(int ms) { idleIntervalMs_ = ms; }
     int IdleInterval() const { return idleIntervalMs_; }
+    // Run an action once, ms from now on the terminal's clock, unless the
+    // view it belongs to is gone by then (a button's pushed-in look). Timers
+    // run between events; the wait for input ends in time for the next one,
+    // and the screen is drawn again after it ran.
+    void TimerStart(int ms, const View& owner, std::function<void()> action);
 
     // Quit (asking every window), Alt+digit window selection, Ctrl+L repaint.
     void HandleEvent(Event& ev) override;
@@ -103,9 +120,14 @@ class Application : public Group {
     // asks for a larger terminal until it grows.
     void SizeFollow();
     bool TooSmall() const { return tooSmall_; }
+    // The mode word. At start its low byte follows the terminal's colours and
+    // bit 8 is set when the terminal has 50 rows or more.
     uint16_t ScreenMode() const { return screenMode_; }
     // Set the mode word (the palette follows its low byte).
     void ScreenModeSet(uint16_t mode);
+    // The name of the key the status line binds to the quit command, as its
+    // item shows it ("F10"), or empty.
+    std::string QuitKeyName() const;
 
     // Hand the terminal back for a shell, and take it again (full repaint).
     void Suspend();
@@ -127,8 +149,14 @@ class Application : public Group {
         Application& app_;
     };
     void DestroyLater(std::unique_ptr<View> view);
-    void ModalPush(View* view) { modal_.push_back(view); }
-    void ModalPop() { modal_.pop_back(); }
+    void ModalPush(View* view) {
+        modal_.push_back(view);
+        ++modalChanges_;
+    }
+    void ModalPop() {
+        modal_.pop_back();
+        ++modalChanges_;
+    }
     View* ModalTop() const { return modal_.empty() ? nullptr : modal_.back(); }
 
   protected:
@@ -139,6 +167,19 @@ class Application : public Group {
   private:
     void ScreenCompose();
     void TooSmallDraw();
+    // A key typed while the notice shows: the quit key starts the quit from
+    // every loop, any other is refused.
+    void TooSmallKey(uint16_t key);
+    // One step of that quit: Esc for the innermost loop, or the quit command
+    // for the main loop. False when there is nothing (more) to do.
+    bool QuitStep(Event& ev);
+    // Wait for input, drawing first and again after each timer that ran; false
+    // when the wait ended without an event.
+    bool InputAwait(Event& ev);
+    // Runs the timers that are due; true when one ran.
+    bool TimersRun();
+    // Milliseconds until the next timer is due (negative: none).
+    int TimerWait() const;
     void CursorFind(Point& where, platform::CursorShape& shape) const;
     void GraveyardSweep();
     bool InputTranslate(const platform::TerminalInput& in, Event& ev);
@@ -161,6 +202,18 @@ class Application : public Group {
     std::vector<Doomed> graveyard_;
     int loopDepth_ = 0;
     bool tooSmall_ = false;
+    // The quit from the too-small notice, and the loops as they were at its
+    // last step (a step that changed nothing ends it).
+    bool quitFromNotice_ = false;
+    uint64_t quitStepChanges_ = 0;
+    int quitStepDepth_ = -1;
+    uint64_t modalChanges_ = 0;
+    struct Timer {
+        uint32_t dueMs;
+        std::shared_ptr<View*> owner;
+        std::function<void()> action;
+    };
+    std::vector<Timer> timers_;
     int idleIntervalMs_ = -1;
     // Double-click detection.
     uint32_t lastPressMs_ = 0;

@@ -1,8 +1,5 @@
 #include "ui/button.h"
 
-#include <chrono>
-#include <thread>
-
 #include "ui/application.h"
 #include "ui/commands.h"
 #include "ui/group.h"
@@ -54,7 +51,7 @@ void Button::Draw(DrawContext& dc) {
     } else if (Focused()) {
         face = dc.Colour(3);
         mark = dc.Colour(7);
-    } else if (IsDefault()) {
+    } else if (AmDefault()) {
         face = dc.Colour(2);
         mark = dc.Colour(6);
     } else {
@@ -107,14 +104,16 @@ void Button::EnabledFollow() {
     }
 }
 
-bool Button::DefaultBeside() const {
+bool Button::FocusedButtonBeside() const {
     if (!Owner()) return false;
-    for (View* v : Owner()->CreationOrder()) {
-        auto* b = dynamic_cast<Button*>(v);
-        if (b && b != this && b->IsDefault() && !b->StateHas(stateDisabled) && b->Visible())
-            return true;
-    }
+    for (View* v : Owner()->CreationOrder())
+        if (v != this && v->Focused() && dynamic_cast<Button*>(v)) return true;
     return false;
+}
+
+bool Button::AmDefault() const {
+    if (Focused()) return true;
+    return IsDefault() && !FocusedButtonBeside();
 }
 
 void Button::KeyPress(Event& ev) {
@@ -124,25 +123,22 @@ void Button::KeyPress(Event& ev) {
     } else if (Focused() && ev.key.code == keys::space) {
         hit = true;
     } else if (Focused() && ev.key.code == keys::enter) {
-        // Enter means the default button where the window has one.
-        hit = IsDefault() || !DefaultBeside();
+        hit = true;  // the focused button is the default
     } else if (keys::IsCharacter(ev.key.code) && ShortcutMatches(ev.key.code, shortcut_) &&
                Owner() && (Owner()->PhaseGet() == Group::Phase::postProcess || Focused())) {
         hit = true;
     }
     if (!hit) return;
     ev.Consume(this);
-    // Show the press for a moment: until the next input arrives, at most pressShowMs.
-    if (Application* app = Application::Current(); app && pressShowMs > 0) {
+    // The command goes first; the pushed-in look is drawn with its effect and
+    // taken back by a timer, so that it never holds the command up.
+    if (Application* app = ApplicationGet(); app && pressShowMs > 0) {
         down_ = true;
         DrawView();
-        app->Redraw();
-        auto start = std::chrono::steady_clock::now();
-        while (!app->Terminal().InputPending() &&
-               std::chrono::steady_clock::now() - start < std::chrono::milliseconds(pressShowMs))
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        down_ = false;
-        DrawView();
+        app->TimerStart(pressShowMs, *this, [this] {
+            down_ = false;
+            DrawView();
+        });
     }
     Press();
 }
@@ -181,7 +177,7 @@ void Button::HandleEvent(Event& ev) {
             if (!StateHas(stateDisabled)) KeyPress(ev);
             break;
         case EventKind::broadcast:
-            if (ev.message.command == cmDefaultPress && IsDefault() && !StateHas(stateDisabled)) {
+            if (ev.message.command == cmDefaultPress && AmDefault() && !StateHas(stateDisabled)) {
                 ev.Consume(this);
                 Press();
             } else if (ev.message.command == cmCommandsChanged) {

@@ -1,11 +1,15 @@
 // A push button: a title with a ~X~ shortcut letter, a shadow, and a command
 // it issues when pressed. It is pressed by a click (press and release on it),
-// by Space while it has the focus, by Alt+letter anywhere in its window and
-// by the plain letter when the focused control leaves the key. Enter presses
-// the default button wherever the focus is in its dialog; in a dialog without
-// one, Enter presses the focused button. A press by
-// the letter leaves the focus where it is. Before the command goes out, the
-// button tells its window (so that history lists record their lines first).
+// by Space or Enter while it has the focus, by Alt+letter anywhere in its
+// window and by the plain letter when the focused control leaves the key.
+// A focused button is the default of its window for as long as it keeps the
+// focus (it looks like one and takes Enter); otherwise the button built as
+// the default is, and Enter presses it wherever the focus is in its dialog.
+// A press by the letter leaves the focus where it is. Before the command
+// goes out, the button tells its window (so that history lists record their
+// lines first). A press by a key issues the command at once: the button is
+// drawn pushed in for a moment afterwards, and the command's effect shows in
+// the same screen update as that look.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +30,11 @@ class Button : public View {
 
     const std::string& Title() const { return title_; }
     uint16_t Command() const { return command_; }
+    // Built as the window's default button.
     bool IsDefault() const { return (flags_ & buttonDefault) != 0; }
+    // The default now: focused, or built as the default while no other
+    // button of the window has the focus.
+    bool AmDefault() const;
     char Shortcut() const { return shortcut_; }
     // True while the button is drawn pushed in.
     bool Down() const { return down_; }
@@ -40,15 +48,15 @@ class Button : public View {
     // selected), shadow.
     PaletteSpan PaletteGet() const override;
 
-    // How long a press by the keyboard is shown, unless input arrives first.
+    // How long a press by the keyboard is shown pushed in.
     static int pressShowMs;
 
   private:
     void KeyPress(Event& ev);
     void MousePress(Event& ev);
     void EnabledFollow();
-    // True when another enabled default button shares the window.
-    bool DefaultBeside() const;
+    // True when another button of the window has the focus.
+    bool FocusedButtonBeside() const;
 
     std::string title_;
     uint16_t command_;

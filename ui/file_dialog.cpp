@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/files/path_case.h"
 #include "platform/text/cp437.h"
 #include "ui/application.h"
 #include "ui/button.h"
@@ -268,7 +269,7 @@ bool FileDialog::NameAccept() {
     path = fs::path(text);
 
     if (HasWildcard(path.filename().string())) {
-        const std::string dir = PathCaseResolve(path.parent_path().string());
+        const std::string dir = platform::PathCaseFind(path.parent_path().string(), false);
         if (HasWildcard(dir) || !DirectoryChange(dir)) {
             MessageBoxRun("Invalid drive or directory", MessageKind::error);
             return false;
@@ -278,7 +279,7 @@ bool FileDialog::NameAccept() {
         nameLine_->TextSet(ToShown(wildcard_));
         return false;
     }
-    const std::string resolved = PathCaseResolve(text);
+    const std::string resolved = platform::PathCaseFind(text, false);
     if (IsDirectory(resolved)) {
         if (!DirectoryChange(resolved)) {
             MessageBoxRun("Invalid drive or directory", MessageKind::error);
@@ -288,7 +289,7 @@ bool FileDialog::NameAccept() {
         return false;
     }
     std::string name = path.filename().string();
-    const std::string dir = PathCaseResolve(path.parent_path().string());
+    const std::string dir = platform::PathCaseFind(path.parent_path().string(), false);
     if (!IsDirectory(dir) || HasWildcard(dir)) {
         MessageBoxRun("Invalid drive or directory", MessageKind::error);
         return false;
@@ -296,7 +297,7 @@ bool FileDialog::NameAccept() {
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) name += WildcardExtension(wildcard_);
     std::string full = (fs::path(dir) / name).string();
-    fileName_ = PathCaseResolve(full);
+    fileName_ = platform::PathCaseFind(full, false);
     // Enter without an OK button and a double click in the list end the
     // dialog without a button press, which is when the history records.
     history_->Record();

@@ -8,6 +8,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "platform/files/path_case.h"
+
 namespace ui {
 
 namespace {
@@ -114,7 +116,7 @@ std::string HelpFileImage(const std::vector<HelpEntry>& entries) {
 std::string HelpFileLocate(const std::string& name, const std::vector<std::string>& directories) {
     for (const std::string& dir : directories) {
         if (dir.empty()) continue;
-        const std::string path = PathCaseResolve(dir + "/" + name);
+        const std::string path = platform::PathCaseFind(dir + "/" + name, false);
         struct stat info;
         if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return path;
     }

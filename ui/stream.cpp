@@ -1,8 +1,6 @@
 #include "ui/stream.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,40 +8,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files/path_case.h"
+
 namespace ui {
 
 namespace {
 
 constexpr size_t BufferSize = 8192;
 
-std::string DirectoryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 }  // namespace
-
-std::string PathCaseResolve(const std::string& path) {
-    struct stat info;
-    if (::stat(path.c_str(), &info) == 0) return path;
-    size_t slash = path.rfind('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty()) return path;
-    DIR* dir = ::opendir(DirectoryOf(path).c_str());
-    if (dir == nullptr) return path;
-    std::string found;
-    while (dirent* entry = ::readdir(dir)) {
-        if (::strcasecmp(entry->d_name, name.c_str()) == 0) {
-            found = entry->d_name;
-            break;
-        }
-    }
-    ::closedir(dir);
-    if (found.empty()) return path;
-    return slash == std::string::npos ? found : path.substr(0, slash + 1) + found;
-}
 
 FileStream::FileStream(const std::string& path, Mode mode) {
     Open(path, mode);
@@ -60,11 +33,13 @@ void FileStream::Open(const std::string& path, Mode mode) {
     mode_ = mode;
     bufferStart_ = bufferEnd_ = 0;
     filePosition_ = 0;
-    std::string name = PathCaseResolve(path);
+    std::string name = platform::PathCaseFind(path, false);
+    // Opened without blocking, so that a FIFO or a device in place of the
+    // file cannot hang the program; reads are of regular files only.
     if (mode == Mode::read) {
-        fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        fd_ = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     } else {
-        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
     }
     if (fd_ < 0) {
         Fail(StreamStatus::openError, errno);
@@ -72,13 +47,22 @@ void FileStream::Open(const std::string& path, Mode mode) {
     }
     if (mode == Mode::read) {
         struct stat info;
-        if (::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
+        int refused = 0;
+        if (::fstat(fd_, &info) != 0)
+            refused = errno;
+        else if (S_ISDIR(info.st_mode))
+            refused = EISDIR;
+        else if (!S_ISREG(info.st_mode))
+            refused = EINVAL;
+        if (refused != 0) {
             ::close(fd_);
             fd_ = -1;
-            Fail(StreamStatus::openError, EISDIR);
+            Fail(StreamStatus::openError, refused);
             return;
         }
     }
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
     buffer_.assign(BufferSize, 0);
 }
 

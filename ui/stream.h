@@ -87,8 +87,4 @@ class FileStream {
     uint64_t filePosition_ = 0;  // file offset of buffer_[0]
 };
 
-// The name under which `path` exists in its directory when letter case is
-// ignored, or `path` itself when no such entry exists.
-std::string PathCaseResolve(const std::string& path);
-
 }  // namespace ui

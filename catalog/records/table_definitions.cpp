@@ -26,8 +26,8 @@ void CatalogTableDefinition::Create() const {
     TableCreate(openName, static_cast<int32_t>(recordLength), keyCount, keys);
 }
 
-void CatalogTableDefinition::Open(DbTable*& table) const {
-    TableOpen(table, openName, true);
+void CatalogTableDefinition::Open(DbTable*& table, bool journaled) const {
+    TableOpen(table, openName, journaled, static_cast<int32_t>(recordLength));
 }
 
 void CatalogTableDefinition::Rebuild() const {

@@ -20,8 +20,10 @@ struct CatalogTableDefinition {
 
     // Creates the empty table (replacing one of that name).
     void Create() const;
-    // Opens the table by its plain name, with the journal, as the program does.
-    void Open(DbTable*& table) const;
+    // Opens the table by its plain name, with the journal as the program opens
+    // it (or without); a header whose record length is not this table's
+    // makes the open ask for the rebuild (10010).
+    void Open(DbTable*& table, bool journaled = true) const;
     // Rebuilds the table from its data file, as the program's rebuild does.
     void Rebuild() const;
 };

@@ -2,7 +2,9 @@
 // comes or goes (Tab, Shift+Tab, a click elsewhere, a window switch) and on
 // Tab and Shift+Tab themselves, so that "The Beatles" is kept as
 // "Beatles, The". A button pressed by its letter leaves the focus where it
-// is, so the value is then taken as typed.
+// is; the catalogue window applies the rule then (ArticleMove) before it
+// takes the values, so that what is stored or searched never depends on how
+// the button was pressed.
 #pragma once
 
 #include "ui/input_line.h"
@@ -15,7 +17,6 @@ class ArticleInputLine : public ui::InputLine {
     void FocusLost() override;
     void HandleEvent(ui::Event& ev) override;
 
-  protected:
     // Applies the article rule to the text, cut to the line's maximum length.
     void ArticleMove();
 };

@@ -117,3 +117,17 @@ bool PositionNear(DbTable* table, BrowsePosition& position, int direction) {
     position.outside = false;
     return true;
 }
+
+bool PositionRefind(DbTable* table, BrowsePosition& position, std::string_view uniqueKey,
+                    std::string_view walkedKey) {
+    RecordNumber found = 0;
+    if (!uniqueKey.empty()) KeyFind(table, 1, found, KeyString(uniqueKey));
+    if (uniqueKey.empty() || !DbStatus.ok) {
+        position.recordNumber = 0;
+        position.outside = true;
+        return false;
+    }
+    position.recordNumber = found;
+    position.keyString = KeyString(walkedKey);
+    return true;
+}

@@ -34,6 +34,16 @@ bool PositionSearch(DbTable* table, BrowsePosition& position, std::string_view s
 // naming the entry shown.
 bool PositionStep(DbTable* table, BrowsePosition& position, int direction);
 
+// After the table was rebuilt, which numbers the records anew: puts the
+// position back on the record whose entry in the unique index 1 is
+// `uniqueKey`, with `walkedKey` its key in the position's index, keeping an
+// outside position outside. When no record has that key any more (an empty
+// key has none) the position names no record (0) and stands outside, so that
+// the next step forwards yields the first entry and backwards the last. True
+// when the record was found.
+bool PositionRefind(DbTable* table, BrowsePosition& position, std::string_view uniqueKey,
+                    std::string_view walkedKey);
+
 // After the entry shown was removed: moves to its neighbour after it
 // (direction > 0) or before it (direction < 0). When there is none the
 // position becomes outside and keeps naming the removed entry.

@@ -19,6 +19,9 @@ inline constexpr uint16_t cmAlbumDelete = 221;
 inline constexpr uint16_t cmAlbumEdit = 222;
 inline constexpr uint16_t cmShowAlbumInfo = 223;  // broadcast to the application
 inline constexpr uint16_t cmFindAlbumGo = 225;
+// Broadcast to the desktop after Rebuild Databases: the records are numbered
+// anew, so every browser finds its record again. No window consumes it.
+inline constexpr uint16_t cmTablesRebuilt = 239;
 
 inline constexpr uint16_t cmProbeSongEntry = 226;
 inline constexpr uint16_t cmProbeFindSong = 227;

@@ -1,5 +1,6 @@
 #include "catalog/windows/catalog_dialog.h"
 
+#include "catalog/windows/article_input_line.h"
 #include "ui/commands.h"
 
 CatalogDialog::CatalogDialog(const ui::Rect& bounds, std::string title, uint16_t helpContext,
@@ -14,6 +15,16 @@ void CatalogDialog::CloseWindow() {
     CloseNow();
 }
 
+void CatalogDialog::ArticleLinesSettle() {
+    for (ui::View* view : CreationOrder())
+        if (auto* line = dynamic_cast<ArticleInputLine*>(view)) line->ArticleMove();
+}
+
+void CatalogDialog::FormGet(std::span<uint8_t> out) {
+    ArticleLinesSettle();
+    DataGet(out);
+}
+
 void CatalogDialog::FormSet(std::span<const uint8_t> in) {
     DataSet(in);
     DrawView();
@@ -25,6 +36,7 @@ void CatalogDialog::HandleEvent(ui::Event& ev) {
         CloseWindow();
         return;
     }
+    if (ev.IsBroadcast(ui::cmButtonPressNotice)) ArticleLinesSettle();
     ui::Dialog::HandleEvent(ev);
     if (ev.Empty()) return;
     if (probe_ != 0 && ev.IsBroadcast(probe_)) {

@@ -7,6 +7,11 @@
 //
 // Events are handled in this order: Esc and cancel, the framework's dialog
 // handling, the probe, then the window's own commands.
+//
+// The values a window takes are those after the article rule: its article
+// lines apply the rule when a button of the window is about to issue its
+// command (before the history lists record the lines) and again when the
+// window takes its values, however the command came.
 #pragma once
 
 #include <cstdint>
@@ -27,11 +32,14 @@ class CatalogDialog : public ui::Dialog {
     virtual void CommandHandle(ui::Event& ev) { (void)ev; }
     // Closes the window without asking its fields anything.
     void CloseWindow();
-    // Field values in and out as one record (the window's FormData).
-    void FormGet(std::span<uint8_t> out) const { DataGet(out); }
+    // Field values in and out as one record (the window's FormData); every
+    // article line applies the rule first and shows the result.
+    void FormGet(std::span<uint8_t> out);
     void FormSet(std::span<const uint8_t> in);
 
   private:
+    void ArticleLinesSettle();
+
     uint16_t probe_;
 };
 

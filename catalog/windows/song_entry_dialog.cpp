@@ -1,10 +1,10 @@
 #include "catalog/windows/song_entry_dialog.h"
 
+#include "catalog/records/catalog_changes.h"
 #include "catalog/windows/catalog_commands.h"
 #include "catalog/windows/catalog_messages.h"
 #include "catalog/windows/catalog_tables.h"
 #include "catalog/windows/required_input_line.h"
-#include "catalog/windows/song_changes.h"
 #include "catalog/windows/song_fields.h"
 #include "ui/button.h"
 #include "ui/commands.h"
@@ -31,10 +31,10 @@ void SongEntryDialog::Save() {
     keptRecord = formData.Record();
 
     RecordNumber number = 0;
-    switch (SongStore(SongTable, keptRecord, number)) {
-        case SongChange::done:
+    switch (SongStore(SongTable, keptRecord, number).outcome) {
+        case ChangeOutcome::done:
             break;
-        case SongChange::duplicate:
+        case ChangeOutcome::duplicate:
             ErrorBeep();
             InformationShow({"Information already exists!"});
             break;

@@ -1,12 +1,12 @@
 #include "catalog/windows/song_found_dialog.h"
 
+#include "catalog/records/catalog_changes.h"
 #include "catalog/records/catalog_keys.h"
 #include "catalog/records/hand_over.h"
 #include "catalog/windows/catalog_commands.h"
 #include "catalog/windows/catalog_messages.h"
 #include "catalog/windows/catalog_tables.h"
 #include "catalog/windows/required_input_line.h"
-#include "catalog/windows/song_changes.h"
 #include "catalog/windows/song_fields.h"
 #include "ui/application.h"
 #include "ui/button.h"
@@ -33,6 +33,10 @@ void SongFoundDialog::CommandHandle(ui::Event& ev) {
     if (ev.IsBroadcast(cmBrowserStart)) {
         ev.Consume(this);
         Start();
+        return;
+    }
+    if (ev.IsBroadcast(cmTablesRebuilt)) {
+        TablesRebuilt();  // every browser hears it: not consumed
         return;
     }
     if (ev.kind != ui::EventKind::command) return;
@@ -92,6 +96,20 @@ void SongFoundDialog::Show() {
     FormShow(record);
 }
 
+void SongFoundDialog::TablesRebuilt() {
+    // Name and album are unique, so they find the song again; a song shown
+    // from a free slot is gone.
+    const auto k = static_cast<uint16_t>(position.keyNumber);
+    const std::string uniqueKey = keptRecord.status == 0 ? SongKey(keptRecord, 1) : "";
+    if (!PositionRefind(SongTable, position, uniqueKey, SongKey(keptRecord, k))) return;
+    // The lines keep what the user may have typed unless the song differs.
+    SongRecord stored;
+    if (SongRead(SongTable, position.recordNumber, stored) && !(stored == keptRecord)) {
+        FormShow(stored);
+        position.keyString = KeyString(SongKey(stored, k));
+    }
+}
+
 void SongFoundDialog::Step(int direction) {
     if (!PositionStep(SongTable, position, direction)) {
         ErrorBeep();
@@ -105,13 +123,13 @@ void SongFoundDialog::Step(int direction) {
 void SongFoundDialog::Remove() {
     if (!ConfirmYes({"Remove this record?"})) return;
     SongRecord stored;
-    switch (SongRemove(SongTable, position.recordNumber, keptRecord, stored)) {
-        case SongChange::done:
+    switch (SongRemove(SongTable, position.recordNumber, keptRecord, stored).outcome) {
+        case ChangeOutcome::done:
             break;
-        case SongChange::stale:
+        case ChangeOutcome::stale:
             FormShow(stored);
             return;
-        case SongChange::notInUse:
+        case ChangeOutcome::notInUse:
             return;
         default:
             ErrorBeep();
@@ -134,8 +152,8 @@ void SongFoundDialog::Edit() {
     }
     const SongRecord updated = typed.Record();
     SongRecord stored;
-    switch (SongReplace(SongTable, position.recordNumber, keptRecord, updated, stored)) {
-        case SongChange::done: {
+    switch (SongReplace(SongTable, position.recordNumber, keptRecord, updated, stored).outcome) {
+        case ChangeOutcome::done: {
             // The kept copy follows the stored record, so that the next Edit
             // compares against what is stored. When the song moved in the
             // index walked, the position follows it to its new entry; otherwise
@@ -149,16 +167,16 @@ void SongFoundDialog::Edit() {
             formData = typed;
             break;
         }
-        case SongChange::stale:
+        case ChangeOutcome::stale:
             FormShow(stored);
             break;
-        case SongChange::notInUse:
+        case ChangeOutcome::notInUse:
             break;
-        case SongChange::duplicate:
+        case ChangeOutcome::duplicate:
             ErrorBeep();
             InformationShow({"Information already exists!"});
             break;
-        case SongChange::failed:
+        case ChangeOutcome::failed:
             ErrorBeep();
             ErrorShow({"Unable to update database!"});
             break;
@@ -166,10 +184,12 @@ void SongFoundDialog::Edit() {
 }
 
 void SongFoundDialog::Detail() {
+    // The song's album is the one of that name by that artist: looked up in
+    // album index 1, whichever song index this browser walks.
     AlbumHandOver.albumName = formData.album;
     AlbumHandOver.artist = formData.artist;
-    AlbumHandOver.keyNumber = static_cast<uint16_t>(position.keyNumber);
-    AlbumHandOver.recordNumber = position.recordNumber;
+    AlbumHandOver.keyNumber = 1;
+    AlbumHandOver.recordNumber = 0;
     AlbumHandOver.searchMode = 0;
     if (ui::Application* app = ApplicationGet())
         ui::Group::MessageSend(app, ui::EventKind::broadcast, cmShowAlbumInfo);

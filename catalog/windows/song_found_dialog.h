@@ -6,7 +6,9 @@
 //
 // Before it changes anything, the browser reads the song's slot again and
 // compares it with the copy it shows: a song another window changed or
-// removed is shown as it is stored now and left alone.
+// removed is shown as it is stored now and left alone. After Rebuild
+// Databases it finds its song again under the song's new record number, or
+// stands outside the index when the song is gone.
 #pragma once
 
 #include "catalog/records/catalog_records.h"
@@ -33,6 +35,7 @@ class SongFoundDialog : public CatalogDialog {
     void Show();
     void FormShow(const SongRecord& record);
     void Step(int direction);
+    void TablesRebuilt();
     void Remove();
     void Edit();
     void Detail();

@@ -219,6 +219,23 @@ bool WriteOnce(DbFile& file, const void* buffer, std::size_t count) {
     return true;
 }
 
+// The engine's files are regular files: anything else a name may lead to (a
+// FIFO, a device, a link to one) would block, never end or lose what is
+// written, so it is refused like a damaged table (10190) and closed again.
+// The descriptor was opened without blocking, so that a FIFO never waits for
+// a writer; on a regular file that flag changes nothing.
+bool RegularFile(int fd) {
+    struct stat info;
+    int rc = Svc().fstat(fd, &info);
+    int err = errno;
+    bool regular = rc == 0 && S_ISREG(info.st_mode);
+    if (regular) return true;
+    Svc().close(fd);
+    if (rc != 0) return CallOutcome(FileOp::other, true, err);
+    StatusFail(DbCode::tableDamaged);
+    return false;
+}
+
 }  // namespace
 
 void FileInit(DbFile& file, std::string_view name) {
@@ -243,19 +260,49 @@ bool FileExists(std::string_view name) {
 
 void FileCreate(DbFile& file) {
     std::string target = FileResolveName(file.path, true);
-    int fd = Svc().open(target.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    int fd = Svc().open(target.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NONBLOCK, 0644);
     if (!CallOutcome(FileOp::create, fd < 0, errno)) return;
+    if (!RegularFile(fd)) return;
     file.handle = fd;
     file.position = 0;
     DirectorySync(DirectoryOf(target));
 }
 
-void FileOpen(DbFile& file) {
+namespace {
+
+void OpenWith(DbFile& file, int flags) {
     std::string target = FileResolveName(file.path, false);
-    int fd = Svc().open(target.c_str(), O_RDWR, 0);
+    int fd = Svc().open(target.c_str(), flags | O_NONBLOCK, 0);
     if (!CallOutcome(FileOp::open, fd < 0, errno)) return;
+    if (!RegularFile(fd)) return;
     file.handle = fd;
     file.position = 0;
+}
+
+// flock with LOCK_NB: true when granted (or when the file system has no
+// advisory locks), false and 9905 when another process holds a conflicting one.
+bool LockWith(DbFile& file, int operation) {
+    if (!HandleValid(file)) return false;
+    int rc = Svc().flock(file.handle, operation | LOCK_NB);
+    int err = errno;
+    if (rc == 0) return true;
+    if (err == EWOULDBLOCK) {
+        StatusFail(DbCode::tableInUseElsewhere);
+        return false;
+    }
+    // A file system without advisory locks: the table opens unlocked.
+    if (err == ENOLCK || err == EINVAL || err == EOPNOTSUPP) return true;
+    return CallOutcome(FileOp::other, true, err);
+}
+
+}  // namespace
+
+void FileOpen(DbFile& file) {
+    OpenWith(file, O_RDWR);
+}
+
+void FileOpenReadOnly(DbFile& file) {
+    OpenWith(file, O_RDONLY);
 }
 
 void FileClose(DbFile& file) {
@@ -389,17 +436,11 @@ bool FileCommit(DbFile& file) {
 }
 
 bool FileLock(DbFile& file) {
-    if (!HandleValid(file)) return false;
-    int rc = Svc().flock(file.handle, LOCK_EX | LOCK_NB);
-    int err = errno;
-    if (rc == 0) return true;
-    if (err == EWOULDBLOCK) {
-        StatusFail(DbCode::tableInUseElsewhere);
-        return false;
-    }
-    // A file system without advisory locks: the table opens unlocked.
-    if (err == ENOLCK || err == EINVAL || err == EOPNOTSUPP) return true;
-    return CallOutcome(FileOp::other, true, err);
+    return LockWith(file, LOCK_EX);
+}
+
+bool FileLockShared(DbFile& file) {
+    return LockWith(file, LOCK_SH);
 }
 
 void FileUnlock(DbFile& file) {

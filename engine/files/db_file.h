@@ -2,6 +2,7 @@
 //
 // Invariants and protocol:
 // - handle is -1 exactly when the file is closed; a failed close keeps it.
+// - Only regular files are ever opened or created (10190 for anything else).
 // - path is the name given to FileInit cut to 64 characters; names are looked
 //   up in their directory without regard to letter case, and files the engine
 //   creates get an upper-case name (SONG.DAT) unless one exists in another case.
@@ -45,6 +46,11 @@ bool FileExists(std::string_view name);
 void FileCreate(DbFile& file);
 // Opens an existing file for reading and writing.
 void FileOpen(DbFile& file);
+// Opens an existing file for reading only: a write through the handle fails
+// (9904) and changes nothing.
+void FileOpenReadOnly(DbFile& file);
+// The three open without blocking and refuse (10190, nothing left open) a
+// name that leads to anything but a regular file, such as a FIFO or a device.
 void FileClose(DbFile& file);
 // Closes the handle without reporting anything (program end, failure paths).
 void FileAbandon(DbFile& file);
@@ -77,6 +83,9 @@ bool FileCommit(DbFile& file);
 // Advisory exclusive lock of another program: false and 9905 when another
 // process holds it.
 bool FileLock(DbFile& file);
+// Advisory shared lock of a reader: any number of readers hold it together,
+// never beside an exclusive lock (false and 9905 on either side).
+bool FileLockShared(DbFile& file);
 void FileUnlock(DbFile& file);
 
 // The name a file of the given path has on disk: an existing entry matched

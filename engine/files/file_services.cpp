@@ -81,6 +81,7 @@ FileServices FileServicesPosix() {
         if (::fstat(fd, &info) != 0) return -1;
         return info.st_size;
     };
+    s.fstat = [](int fd, struct stat* info) { return ::fstat(fd, info); };
     // The termination signals are caught without restarting calls, so every
     // call that may be interrupted is repeated (close never is: Linux has
     // released the descriptor by then).
@@ -91,6 +92,7 @@ FileServices FileServicesPosix() {
     s.fdatasync = [](int fd) { return Repeated([&] { return ::fdatasync(fd); }); };
     s.unlink = [](const char* path) { return ::unlink(path); };
     s.renameNoReplace = RenameNoReplacePosix;
+    s.rename = [](const char* from, const char* to) { return ::rename(from, to); };
     s.stat = [](const char* path, struct stat* info) { return ::stat(path, info); };
     s.listDirectory = ListDirectoryPosix;
     s.dup = [](int fd) { return ::dup(fd); };

@@ -27,17 +27,23 @@ struct FileServices {
     std::function<ssize_t(int fd, const void* buffer, std::size_t count, off_t offset)> pwrite;
     // The length of an open file (fstat's st_size).
     std::function<off_t(int fd)> length;
+    // fstat(2): what an open descriptor refers to (the file layer checks that
+    // a file it opened is a regular file).
+    std::function<int(int fd, struct stat* info)> fstat;
     std::function<int(int fd, off_t length)> truncate;
     std::function<int(int fd)> fsync;
     std::function<int(int fd)> fdatasync;
     std::function<int(const char* path)> unlink;
     // Renames without ever replacing an existing target (EEXIST then).
     std::function<int(const char* from, const char* to)> renameNoReplace;
+    // rename(2), replacing the target: never used on table files, only for
+    // the maintenance tool's output files, which replace an older copy whole.
+    std::function<int(const char* from, const char* to)> rename;
     std::function<int(const char* path, struct stat* info)> stat;
     // The names in a directory ("." and ".." left out).
     std::function<int(const char* directory, std::vector<std::string>& names)> listDirectory;
     std::function<int(int fd)> dup;
-    // flock(2) with LOCK_EX | LOCK_NB, or LOCK_UN.
+    // flock(2) with LOCK_EX | LOCK_NB, LOCK_SH | LOCK_NB, or LOCK_UN.
     std::function<int(int fd, int operation)> flock;
 };
 

@@ -4,6 +4,12 @@
 // the journal committed, the pages and the key header written, the index file
 // committed, and the journal truncated (the commit point). A failure at any
 // step is undone by the rollback in the completion step.
+//
+// Inside a unit (table_unit.h) an operation stops after its changes in the
+// cache: pages and the key header are journaled once per unit (a page the
+// unit took needs no before-image), the journal is neither committed nor
+// truncated, the marks stay until the unit's journal commit, and a failure
+// or a refusal rolls the whole unit back.
 #include "engine/index/key_change.h"
 
 #include "engine/files/db_file.h"
@@ -11,12 +17,14 @@
 #include "engine/journal/journal.h"
 #include "engine/status.h"
 #include "engine/tables/table_headers.h"
+#include "engine/tables/table_unit.h"
 
 using namespace index_page;
 
 bool KeyChangeBegin(KeyChange& op, DbTable* table, KeyNumber key, RecordNumber record,
                     const KeyString& value, bool checkLength) {
     op.table = table;
+    op.inUnit = UnitActive(*table);
     op.key = key;
     op.d = &table->descriptors[size_t(key)];
     op.record = record;
@@ -28,9 +36,10 @@ bool KeyChangeBegin(KeyChange& op, DbTable* table, KeyNumber key, RecordNumber r
     }
     op.journaled = table->journaled;
     op.list.Clear();
-    if (op.journaled && !JournalPrepare(*table)) return false;
+    if (op.journaled && !op.inUnit && !JournalPrepare(*table)) return false;
     if (!TableMarkInUse(*table)) return false;
-    if (op.journaled) op.savedImage = HeaderImageTake(*table, key);
+    if (op.journaled)
+        op.savedImage = op.inUnit ? UnitHeaderBefore(*table, key) : HeaderImageTake(*table, key);
     op.d->searchPath.valid = false;
     return true;
 }
@@ -67,7 +76,13 @@ bool PageStore(KeyChange& op, std::int32_t page, const PageCopy& copy) {
 bool JournalPageOnce(KeyChange& op, std::int32_t page) {
     if (!op.journaled) return true;
     bool full = false;
-    if (op.list.CheckAndAdd(page, full)) return true;
+    if (op.inUnit) {
+        UnitState& u = op.table->unit;
+        if (u.taken.count({op.key, page}) || !u.pagesJournaled.insert({op.key, page}).second)
+            return true;
+    } else if (op.list.CheckAndAdd(page, full)) {
+        return true;
+    }
     if (full) {
         StatusFail(DbCode::tableDamaged);
         return false;
@@ -81,7 +96,11 @@ bool JournalPageOnce(KeyChange& op, std::int32_t page) {
 bool JournalHeaderOnce(KeyChange& op, bool successorFromChain) {
     if (!op.journaled) return true;
     bool full = false;
-    if (op.list.CheckAndAdd(kNoSuccessor, full)) return true;
+    if (op.inUnit) {
+        if (op.d->headerJournaled) return true;
+    } else if (op.list.CheckAndAdd(kNoSuccessor, full)) {
+        return true;
+    }
     if (full) {
         StatusFail(DbCode::tableDamaged);
         return false;
@@ -101,8 +120,16 @@ void KeyChangeFinish(KeyChange& op, bool changed, int delta) {
         return;
     }
     if (!JournalHeaderOnce(op, false)) return;
+    if (op.inUnit) {
+        if (changed) {
+            op.d->entryCount += delta;
+            op.d->headerChanged = true;
+            op.table->unit.indexChanged = true;
+        }
+        return;
+    }
     if (!JournalCommit(*op.table, true)) return;
-    ClearJournalMarks();
+    ClearJournalMarks(*op.table);
     if (changed) {
         op.d->entryCount += delta;
         op.d->headerChanged = true;
@@ -114,6 +141,12 @@ void KeyChangeFinish(KeyChange& op, bool changed, int delta) {
 
 void KeyChangeComplete(KeyChange& op, bool prepared, std::uint16_t rolledBackCode,
                        std::uint16_t refusedCode) {
+    if (op.inUnit) {
+        const bool failed = DbStatus.code != 0;
+        if (!DbStatus.ok && DbStatus.code == 0) DbStatus.code = refusedCode;
+        UnitChangeEnd(*op.table, prepared && failed ? rolledBackCode : 0);
+        return;
+    }
     if (op.journaled && prepared) {
         if (DbStatus.code != 0) {
             JournalRollBack(*op.table);
@@ -125,7 +158,7 @@ void KeyChangeComplete(KeyChange& op, bool prepared, std::uint16_t rolledBackCod
             JournalTruncate(*op.table);
             if (DbStatus.ok && refused) DbStatus.ok = false;
         }
-        ClearJournalMarks();
+        ClearJournalMarks(*op.table);
     }
     if (!DbStatus.ok && DbStatus.code == 0) DbStatus.code = refusedCode;
 }

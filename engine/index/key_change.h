@@ -2,8 +2,9 @@
 // JournaledList, page copies, and the completion step.
 //
 // Protocol (journaled tables): every page is journaled before its first
-// change, at most once per operation (the JournaledList); the key header is
-// journaled once, from the image saved when the operation began. Pages are
+// change, at most once per operation (the JournaledList), or once per unit
+// inside a unit; the key header is journaled once, from the image saved when
+// the operation began (the unit began). Pages are
 // reached only through the cache and fetched again after any call that may
 // have reached other buffers; the algorithms work on copies of pages taken
 // right after a fetch and store them back right after another fetch, so no
@@ -53,6 +54,7 @@ struct KeyChange {
     KeyString value;  // cut to 100 characters
     RecordNumber record = 0;
     bool journaled = false;
+    bool inUnit = false;  // part of an active unit (table_unit.h)
     JournaledList list;
     HeaderImage savedImage{};
 

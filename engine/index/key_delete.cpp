@@ -18,6 +18,7 @@
 #include "engine/index/key_ops.h"
 #include "engine/index/page_cache.h"
 #include "engine/status.h"
+#include "engine/tables/table_unit.h"
 
 using namespace index_page;
 
@@ -173,7 +174,8 @@ bool Delete(Removal& rem, std::int32_t p, int depth) {
 
 void KeyDelete(DbTable* table, KeyNumber key, RecordNumber recordNumber, const KeyString& value) {
     EngineGuard guard(table, key);
-    if (!guard.passed()) return;
+    if (!guard.passed()) return UnitGuardRefused(table, UnitStep::keyDelete, key);
+    if (!UnitChangeStart(*table, UnitStep::keyDelete, key)) return;
     Removal rem;
     KeyChange& op = rem.op;
     const bool prepared = KeyChangeBegin(op, table, key, recordNumber, value, false);

@@ -18,6 +18,7 @@
 #include "engine/index/key_ops.h"
 #include "engine/index/page_cache.h"
 #include "engine/status.h"
+#include "engine/tables/table_unit.h"
 
 using namespace index_page;
 
@@ -178,7 +179,8 @@ bool Insert(Insertion& ins, std::int32_t p, int s, std::int32_t q, int depth) {
 
 void KeyAdd(DbTable* table, KeyNumber key, RecordNumber recordNumber, const KeyString& value) {
     EngineGuard guard(table, key);
-    if (!guard.passed()) return;
+    if (!guard.passed()) return UnitGuardRefused(table, UnitStep::keyAdd, key);
+    if (!UnitChangeStart(*table, UnitStep::keyAdd, key)) return;
     Insertion ins;
     KeyChange& op = ins.op;
     const bool prepared = KeyChangeBegin(op, table, key, recordNumber, value, true);

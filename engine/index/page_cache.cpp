@@ -324,7 +324,7 @@ void WritePage(std::uint8_t* buffer, bool keepPacked) {
     const KeyDescriptor& d = table->descriptors[node->keyNumber];
     if (table->journaled && node->journaled) {
         if (!JournalCommit(*table, true)) return;
-        ClearJournalMarks();
+        ClearJournalMarks(*table);
     }
     node->dirty = false;
     PackPage(buffer, d.keyLength);
@@ -345,9 +345,11 @@ void FreePage(std::uint8_t* buffer) {
     const int key = node->keyNumber;
     const std::int32_t page = node->pageNumber;
     bool commitOk = true;
-    if (table->journaled && node->journaled) {
+    // Inside a unit the link is only pending (written at the unit's commit,
+    // after the journal), so nothing needs committing here.
+    if (table->journaled && node->journaled && !UnitActive(*table)) {
         commitOk = JournalCommit(*table, true);
-        if (commitOk) ClearJournalMarks();
+        if (commitOk) ClearJournalMarks(*table);
     }
     if (commitOk) SlotFree(*table, page, key);
     Unlabel(node);
@@ -390,6 +392,11 @@ void DropTablePages(DbTable& table) {
 
 void ClearJournalMarks() {
     for (auto& n : cache.nodes) n->journaled = false;
+}
+
+void ClearJournalMarks(const DbTable& table) {
+    for (auto& n : cache.nodes)
+        if (n->owner == &table) n->journaled = false;
 }
 
 void ReorderCache() {

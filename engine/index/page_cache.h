@@ -18,7 +18,9 @@
 // - A node carries the journaled mark while its page's before-image, or the
 //   relinking entry of a page taken from a free chain, may still be only in
 //   memory. WritePage and FreePage commit the journal (keeping its position)
-//   before they write into such a page, then clear every mark.
+//   before they write into such a page, then clear the marks of that
+//   table's nodes: the journal committed covers its own table only, and
+//   another table may hold a unit whose entries are still in memory.
 // - A failed write-back leaves the page dirty in its buffer, in memory form;
 //   a failed read or page-number allocation leaves the buffer free, so that
 //   nothing is ever found under a label whose contents were not obtained.
@@ -124,6 +126,8 @@ void FlushTable(DbTable& table, bool release);
 // Every buffer of the table becomes free, unwritten.
 void DropTablePages(DbTable& table);
 void ClearJournalMarks();
+// The journaled marks of one table's buffers only.
+void ClearJournalMarks(const DbTable& table);
 // Free buffers move to the least recently used end.
 void ReorderCache();
 

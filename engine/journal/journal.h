@@ -44,10 +44,15 @@ void JournalHeaderAppend(DbTable& table, int file, const HeaderImage& image,
 void JournalPage(DbTable& table, std::uint8_t* buffer);
 
 // Writes the pending entries and commits the journal. Returns DbStatus.ok.
+// Inside a unit the bytes written are also kept in the unit's journal copy.
 bool JournalCommit(DbTable& table, bool keepPosition);
 
 // Truncates the journal to 1 byte and commits it: the commit point.
 void JournalTruncate(DbTable& table);
+
+// Forgets the entries of an operation none of whose bytes was written to
+// the journal file: the journal is clean again without any file access.
+void JournalDiscard(DbTable& table);
 
 // True when the journal file is exactly 1 byte long (checked at open).
 bool JournalIsClean(DbTable& table);

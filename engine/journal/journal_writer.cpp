@@ -109,8 +109,13 @@ void JournalPage(DbTable& table, std::uint8_t* buffer) {
 
 bool JournalCommit(DbTable& table, bool /*keepPosition: the file never moves here*/) {
     if (!table.journalPending.empty()) {
+        UnitState& unit = table.unit;
+        if (unit.open) unit.journalWritten = true;
         FileWrite(table.journalFile, table.journalPending.data(), table.journalPending.size());
         if (!DbStatus.ok) return false;
+        if (unit.open)
+            unit.journalCopy.insert(unit.journalCopy.end(), table.journalPending.begin(),
+                                    table.journalPending.end());
         table.journalPending.clear();
     }
     return FileCommit(table.journalFile);
@@ -125,6 +130,11 @@ void JournalTruncate(DbTable& table) {
         table.journalState = JournalState::needsTruncate;
         return;
     }
+    ForgetOperation(table);
+    table.journalState = JournalState::clean;
+}
+
+void JournalDiscard(DbTable& table) {
     ForgetOperation(table);
     table.journalState = JournalState::clean;
 }

@@ -9,6 +9,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "engine/files/db_file.h"
@@ -57,6 +60,61 @@ enum class JournalState : std::uint8_t {
     needsRollback,  // a rollback failed; the entries must be replayed
 };
 
+// The change operations a unit is made of, and its commit.
+enum class UnitStep : std::uint8_t {
+    none,
+    recordAdd,
+    recordPut,
+    recordDelete,
+    keyAdd,
+    keyDelete,
+    commit,
+};
+
+// Why a unit failed: its failing change (1-based, in the order of the calls;
+// 0 for the commit), the key of a key change, the code that change reported
+// and the failure that made the unit roll back (a refused entry, or the
+// file layer's code behind a rolled-back code).
+struct UnitFailure {
+    int operation = 0;
+    UnitStep step = UnitStep::none;
+    int key = 0;
+    std::uint16_t code = 0;
+    std::uint16_t cause = 0;
+};
+
+// A slot of one of the table's files: (0, record) or (key, page).
+using SlotId = std::pair<int, std::int32_t>;
+
+// A unit open on the table (table_unit.h): what it has changed and not yet
+// written, and what its rollback needs. Empty while no unit is open.
+struct UnitState {
+    bool open = false;                      // from UnitBegin to UnitCommit or UnitCancel
+    bool failed = false;                    // rolled back; changes are refused until it is ended
+    int operations = 0;                     // change operations called in the unit
+    UnitStep currentStep = UnitStep::none;  // the change being made
+    int currentKey = 0;
+    UnitFailure failure;  // kept until the next UnitBegin
+
+    // The descriptors as the unit found them: the before-images of headers.
+    std::vector<KeyDescriptor> descriptorsBefore;
+    // Bytes to write from the start of a slot at the commit: whole records
+    // and free-chain links of records and pages.
+    std::map<SlotId, std::vector<std::uint8_t>> pendingSlots;
+    std::set<SlotId> taken;           // slots the unit took (new or from a chain)
+    std::set<SlotId> freed;           // slots the unit gave back to a chain
+    std::set<SlotId> pagesJournaled;  // (key, page) with a before-image in the journal
+    // Contents of rewritten records as the unit found them, written back by
+    // a rollback that follows the record writes of the commit.
+    std::map<std::int32_t, std::vector<std::uint8_t>> formerContents;
+    // Every entry the unit has written to the journal file, in order.
+    std::vector<std::uint8_t> journalCopy;
+    bool journalWritten = false;  // bytes of the unit may be in the journal file
+    bool dataChanged = false;     // the commit writes and commits the data file
+    bool indexChanged = false;    // ... the index file
+    bool slotsWritten = false;    // the commit has begun writing record slots
+};
+
 struct DbTable {
     std::uint32_t magic = 0;
     DbFile dataFile;
@@ -74,7 +132,13 @@ struct DbTable {
     std::vector<std::uint8_t> journalPending;
     JournalState journalState = JournalState::clean;
     bool locked = false;  // the data file's advisory lock is held
+    UnitState unit;
 };
+
+// True while the table's changes belong to a unit that has not failed.
+inline bool UnitActive(const DbTable& table) {
+    return table.unit.open && !table.unit.failed;
+}
 
 // Key-creation parameters, as TableCreate takes them.
 struct KeyDescription {

@@ -11,7 +11,17 @@
 //
 // On a table without journal the in-use byte is set and committed before the
 // first change; the header stays in memory until flush or close.
+//
+// Inside a unit (table_unit.h) the operations only collect: the data
+// header's before-image is journaled once per unit, record slots and links
+// become pending slots of the unit, and nothing is written or committed
+// until the unit's commit. RecordDelete journals a record's status only for
+// a record that existed before the unit; RecordPut keeps the former
+// contents of such a record for the rollback of a failed commit.
 #include "engine/tables/record_ops.h"
+
+#include <algorithm>
+#include <vector>
 
 #include "engine/files/db_file.h"
 #include "engine/guard.h"
@@ -20,6 +30,7 @@
 #include "engine/status.h"
 #include "engine/tables/slot_allocator.h"
 #include "engine/tables/table_headers.h"
+#include "engine/tables/table_unit.h"
 
 namespace {
 
@@ -39,12 +50,82 @@ void Complete(DbTable& table, std::uint16_t rolledBackCode) {
     if (DbStatus.ok) StatusFail(rolledBackCode);
 }
 
+void AddInUnit(DbTable& t, RecordNumber& number, std::span<const std::uint8_t> buffer) {
+    if (!UnitChangeStart(t, UnitStep::recordAdd, 0)) return;
+    std::uint16_t rolledBack = 0;
+    if (BufferFits(t, buffer.size()) && TableMarkInUse(t)) {
+        rolledBack = DbCode::addRolledBack;
+        KeyDescriptor& d = t.descriptors[0];
+        const bool firstEntry = !d.headerJournaled;
+        const std::int32_t slot = SlotAllocate(t, 0);
+        if (DbStatus.ok && firstEntry)
+            JournalHeader(t, 0, UnitHeaderBefore(t, 0),
+                          d.lastSlotFromFreeChain ? d.freeHead : kNoSuccessor);
+        if (DbStatus.ok) {
+            UnitSlotWrite(t, 0, slot, buffer.data(), std::size_t(d.slotLength));
+            t.unit.dataChanged = true;
+            number = slot;
+        }
+    }
+    UnitChangeEnd(t, rolledBack);
+}
+
+void DeleteInUnit(DbTable& t, RecordNumber number) {
+    if (!UnitChangeStart(t, UnitStep::recordDelete, 0)) return;
+    std::uint16_t rolledBack = 0;
+    KeyDescriptor& d = t.descriptors[0];
+    if (number < 1 || number > d.highestSlot) {
+        StatusFail(DbCode::deleteRecordZero);
+    } else if (TableMarkInUse(t)) {
+        rolledBack = DbCode::deleteRolledBack;
+        if (!d.headerJournaled) JournalHeader(t, 0, UnitHeaderBefore(t, 0), kNoSuccessor);
+        if (DbStatus.ok && !t.unit.taken.count({0, number})) {
+            // The relinking entry that gives the record its status back.
+            std::uint8_t status[4];
+            if (UnitSlotRead(t, 0, number, 4, status)) {
+                const std::int32_t value = index_page::GetI32(status);
+                if (value != kNoSuccessor) {
+                    HeaderImage restore = UnitHeaderBefore(t, 0);
+                    index_page::PutI32(restore.data(), number);
+                    JournalHeaderAppend(t, 0, restore, value);
+                }
+            }
+        }
+        if (DbStatus.ok) {
+            SlotFree(t, number, 0);
+            t.unit.dataChanged = true;
+        }
+    }
+    UnitChangeEnd(t, rolledBack);
+}
+
+void PutInUnit(DbTable& t, RecordNumber number, std::span<const std::uint8_t> buffer) {
+    if (!UnitChangeStart(t, UnitStep::recordPut, 0)) return;
+    const std::size_t length = std::size_t(t.descriptors[0].slotLength);
+    if (BufferFits(t, buffer.size()) && (number < 1 || number > t.descriptors[0].highestSlot)) {
+        StatusFail(DbCode::putRecordZero);
+    } else if (DbStatus.ok) {
+        UnitState& u = t.unit;
+        if (!u.taken.count({0, number}) && !u.formerContents.count(number)) {
+            std::vector<std::uint8_t> former(length);
+            FileReadAt(t.dataFile, SlotOffset(t, 0, number), length, former.data());
+            if (DbStatus.ok) u.formerContents.emplace(number, std::move(former));
+        }
+        if (DbStatus.ok) {
+            UnitSlotWrite(t, 0, number, buffer.data(), length);
+            u.dataChanged = true;
+        }
+    }
+    UnitChangeEnd(t, 0);
+}
+
 }  // namespace
 
 void RecordAdd(DbTable* table, RecordNumber& number, std::span<const std::uint8_t> buffer) {
     EngineGuard guard(table);
     if (!guard.passed()) return;
     DbTable& t = *table;
+    if (t.unit.open) return AddInUnit(t, number, buffer);
     if (!BufferFits(t, buffer.size())) return;
     if (t.journaled && !JournalPrepare(t)) return;
     KeyDescriptor& d = t.descriptors[0];
@@ -90,6 +171,7 @@ void RecordDelete(DbTable* table, RecordNumber number) {
     EngineGuard guard(table);
     if (!guard.passed()) return;
     DbTable& t = *table;
+    if (t.unit.open) return DeleteInUnit(t, number);
     KeyDescriptor& d = t.descriptors[0];
     if (number < 1 || number > d.highestSlot) {
         StatusFail(DbCode::deleteRecordZero);
@@ -133,6 +215,15 @@ void RecordGet(DbTable* table, RecordNumber number, std::span<std::uint8_t> buff
         StatusFail(DbCode::readShort);
         return;
     }
+    if (UnitActive(t)) {
+        if (!UnitSlotRead(t, 0, number, std::size_t(t.descriptors[0].slotLength), buffer.data()))
+            return;
+        if (number == 0) {
+            const DataHeaderBytes header = DataHeaderEncode(t.descriptors[0], t.keyCount);
+            std::copy(header.begin(), header.end(), buffer.begin());
+        }
+        return;
+    }
     FileReadAt(t.dataFile, SlotOffset(t, 0, number), std::size_t(t.descriptors[0].slotLength),
                buffer.data());
 }
@@ -141,6 +232,7 @@ void RecordPut(DbTable* table, RecordNumber number, std::span<const std::uint8_t
     EngineGuard guard(table);
     if (!guard.passed()) return;
     DbTable& t = *table;
+    if (t.unit.open) return PutInUnit(t, number, buffer);
     if (!BufferFits(t, buffer.size())) return;
     if (number < 1 || number > t.descriptors[0].highestSlot) {
         StatusFail(DbCode::putRecordZero);

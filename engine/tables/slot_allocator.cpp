@@ -5,6 +5,13 @@
 // On a journaled table, a slot taken from a chain whose header the operation
 // has already journaled is covered at once by two more header entries (see
 // the header), so that a rollback relinks every slot the operation took.
+//
+// Inside a unit (table_unit.h) links are read and written through the
+// unit's pending slots and reach the files only at its commit. A slot the
+// unit freed is not relinked when the unit takes it again: it was not on the
+// chain when the unit began, and its before-image restores it. A record slot
+// the unit freed is not taken again at all: its contents have no
+// before-image, so a new record is given a new slot instead.
 #include "engine/tables/slot_allocator.h"
 
 #include "engine/files/db_file.h"
@@ -12,6 +19,7 @@
 #include "engine/journal/journal.h"
 #include "engine/status.h"
 #include "engine/tables/table_headers.h"
+#include "engine/tables/table_unit.h"
 
 namespace {
 
@@ -33,8 +41,9 @@ std::int64_t SlotOffset(const DbTable& table, int file, std::int32_t slot) {
 
 std::int32_t SlotAllocate(DbTable& table, int file) {
     KeyDescriptor& d = table.descriptors[file];
+    UnitState* unit = UnitActive(table) ? &table.unit : nullptr;
     d.headerChanged = true;
-    if (d.freeHead == -1) {
+    if (d.freeHead == -1 || (unit && file == 0 && unit->freed.count({0, d.freeHead}))) {
         std::int32_t slot = d.highestSlot + 1;
         bool newRow = file != 0 && slot > table.rowCount;
         if (d.highestSlot == INT32_MAX || !SlotFits(table, file, slot) ||
@@ -50,6 +59,7 @@ std::int32_t SlotAllocate(DbTable& table, int file) {
         }
         d.lastSlotFromFreeChain = false;
         d.highestSlot = slot;
+        if (unit) unit->taken.insert({file, slot});
         return slot;
     }
     std::int32_t head = d.freeHead;
@@ -58,16 +68,30 @@ std::int32_t SlotAllocate(DbTable& table, int file) {
         return 0;
     }
     std::uint8_t bytes[4];
-    FileReadAt(FileOf(table, file), SlotOffset(table, file, head), 4, bytes);
+    if (unit)
+        UnitSlotRead(table, file, head, 4, bytes);
+    else
+        FileReadAt(FileOf(table, file), SlotOffset(table, file, head), 4, bytes);
     if (!DbStatus.ok) return 0;
     std::int32_t link = index_page::GetI32(bytes);
     if (link != -1 && (link < 1 || link > d.highestSlot || link == head)) {
         StatusFail(DbCode::freeChainDamaged);
         return 0;
     }
-    if (table.journaled && d.headerJournaled) {
-        JournalHeaderAppend(table, file, HeaderImageTake(table, file), link);
+    if (table.journaled && d.headerJournaled && !(unit && unit->freed.count({file, head}))) {
+        // Inside a unit the image is the header the unit began with, naming
+        // the slot as its head, so that its counters pass the replay's checks.
+        HeaderImage image = HeaderImageTake(table, file);
+        if (unit) {
+            image = UnitHeaderBefore(table, file);
+            index_page::PutI32(image.data(), head);
+        }
+        JournalHeaderAppend(table, file, image, link);
         if (!DbStatus.ok) return 0;
+    }
+    if (unit) {
+        unit->pendingSlots.erase({file, head});
+        unit->taken.insert({file, head});
     }
     d.freeHead = link;
     d.freeCount -= 1;
@@ -80,8 +104,13 @@ void SlotFree(DbTable& table, std::int32_t slot, int file) {
     d.headerChanged = true;
     std::uint8_t bytes[4];
     index_page::PutI32(bytes, d.freeHead);
-    FileWriteAt(FileOf(table, file), SlotOffset(table, file, slot), 4, bytes);
-    if (!DbStatus.ok) return;
+    if (UnitActive(table)) {
+        UnitSlotWrite(table, file, slot, bytes, 4);
+        table.unit.freed.insert({file, slot});
+    } else {
+        FileWriteAt(FileOf(table, file), SlotOffset(table, file, slot), 4, bytes);
+        if (!DbStatus.ok) return;
+    }
     d.freeHead = slot;
     d.freeCount += 1;
 }

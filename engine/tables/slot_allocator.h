@@ -15,7 +15,9 @@
 // for the later ones, so every slot taken gets its link back and the header
 // ends as it was before the operation. Callers must not write into a slot
 // taken from a free chain before the journal has been committed (the page
-// cache marks such a page journaled).
+// cache marks such a page journaled). Inside a unit links are pending until
+// the unit's commit, and slots the unit freed itself are treated apart (see
+// slot_allocator.cpp).
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,8 @@
 // then a commit of the index and data files, then the data header that clears
 // the in-use byte, then a commit of the data file. So the byte is cleared on
 // disk only when everything it guards is durable. A journaled table has
-// nothing to write: each operation wrote and committed its changes.
+// nothing to write: each operation wrote and committed its changes, and a
+// unit still open is rolled back first.
 #include <algorithm>
 
 #include "engine/files/db_file.h"
@@ -14,6 +15,7 @@
 #include "engine/status.h"
 #include "engine/tables/table_headers.h"
 #include "engine/tables/table_lifecycle.h"
+#include "engine/tables/table_unit.h"
 #include "platform/heap/heap_budget.h"
 
 namespace {
@@ -57,6 +59,12 @@ void TableCloseInternal(DbTable*& table, bool flush) {
     }
     DbTable& t = **it;
     bool closeFailed = false;
+    if (flush && t.unit.open) {
+        // A unit still open is rolled back; a rollback that fails leaves
+        // its journal to the settling below or to the next open.
+        UnitCancelInternal(t);
+        StatusReset();
+    }
     if (flush) {
         if (!t.journaled && t.inUseMarked) {
             if (!WritePending(t, true)) return;  // the table stays open and usable

@@ -25,7 +25,22 @@ void TableCreate(std::string_view name, std::int32_t recordLength, std::uint16_t
 
 // Opens a table for reading and writing; table := the open table, or nullptr
 // on failure. A journal left by an unfinished operation is rolled back.
-void TableOpen(DbTable*& table, std::string_view name, bool journaled);
+// recordLength, when not 0, is the record length the caller's definition of
+// the table has: a header that names another one is not trusted (10010, the
+// table needs its rebuild). 10010 as well while the rebuild's save file lies
+// beside the table, and for a data file shorter than its header's slots.
+void TableOpen(DbTable*& table, std::string_view name, bool journaled,
+               std::int32_t recordLength = 0);
+
+// Opens a table for reading only, under a shared lock: readers exclude a
+// writer (9905) and a writer excludes them, but readers share. Nothing is
+// created, written or deleted, so a catalogue on a read-only directory or with
+// read-only files opens. An unfinished change in the journal is refused
+// (10185), since rolling it back means writing; a missing journal is no
+// change. Changes to a table opened so fail and leave the files as they are.
+// recordLength and the refusals that ask for the rebuild (10010) as for
+// TableOpen.
+void TableOpenReadOnly(DbTable*& table, std::string_view name, std::int32_t recordLength = 0);
 
 // Writes what is pending (tables without journal), closes the files, frees
 // the table and sets the reference to nullptr.

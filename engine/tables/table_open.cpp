@@ -1,11 +1,20 @@
 // TableOpen: the journal first, then the data and index files, then the
 // rollback of an operation that a crash left unfinished.
+// TableOpenReadOnly: the data and index files for reading under a shared lock,
+// then a look at the journal, which must be absent or clean; it writes nothing.
 //
 // Invariants checked before anything is used: at most 5 keys; a record length
 // of at least 21; counters that can count slots; a root among the key's
 // pages; page lengths of the page layout. The data file is locked against a second
 // program for as long as the table is open. A failure closes what was opened,
 // frees what was taken and deletes a journal that this open created.
+//
+// A table needs its rebuild (10010) while the rebuild's save file lies beside
+// it (a rebuild stopped before it ended: the save file may hold records the
+// data file lacks), when its header names another record length than the
+// caller's definition of the table (before anything is rolled back with it),
+// and when its data file, once rolled back, is shorter than the slots its
+// header counts.
 #include <memory>
 
 #include "engine/files/db_file.h"
@@ -20,17 +29,24 @@
 namespace {
 
 // The free-chain head is checked where it is followed (10170), not here.
-// Opens the data and index files and loads the descriptors into `table`.
-bool LoadTable(DbTable& table, const TableNames& names) {
+// Opens the data and index files (for reading only, under a shared lock, when
+// readOnly) and loads the descriptors into `table`; recordLength, when not 0,
+// is the one the header must name.
+bool LoadTable(DbTable& table, const TableNames& names, bool readOnly, std::int32_t recordLength) {
+    if (FileExists(TableFileName(names.dataBase, kSaveExtension))) {
+        StatusFail(DbCode::needsRebuild);
+        return false;
+    }
+    if (!DbStatus.ok) return false;
     if (heap::LargestBlock() < heap::Rounded(sizeof(DbTable))) {
         StatusFail(DbCode::noHeapForOpen);
         return false;
     }
     FileInit(table.dataFile, TableFileName(names.dataBase, kDataExtension));
     FileInit(table.indexFile, TableFileName(names.indexBase, kIndexExtension));
-    FileOpen(table.dataFile);
+    readOnly ? FileOpenReadOnly(table.dataFile) : FileOpen(table.dataFile);
     if (!DbStatus.ok) return false;
-    if (!FileLock(table.dataFile)) return false;
+    if (!(readOnly ? FileLockShared(table.dataFile) : FileLock(table.dataFile))) return false;
     table.locked = true;
 
     DataHeaderBytes header;
@@ -39,6 +55,10 @@ bool LoadTable(DbTable& table, const TableNames& names) {
     std::uint8_t keyCount = 0, inUse = 0;
     KeyDescriptor data;
     DataHeaderDecode(header.data(), data, keyCount, inUse);
+    if (recordLength != 0 && data.slotLength != recordLength) {
+        StatusFail(DbCode::needsRebuild);
+        return false;
+    }
     if (keyCount > kMaxKeys) {
         StatusFail(DbCode::headerTooManyKeys);
         return false;
@@ -56,7 +76,7 @@ bool LoadTable(DbTable& table, const TableNames& names) {
     table.descriptors[0] = data;
 
     if (keyCount > 0) {
-        FileOpen(table.indexFile);
+        readOnly ? FileOpenReadOnly(table.indexFile) : FileOpen(table.indexFile);
         if (!DbStatus.ok) {
             if (DbStatus.code != DbCode::tooManyOpenFiles && DbStatus.code != DbCode::driveNotReady)
                 StatusFail(DbCode::needsRebuild);
@@ -102,6 +122,17 @@ bool LoadTable(DbTable& table, const TableNames& names) {
     return true;
 }
 
+// A data file shorter than the slots its header counts lost records (or
+// never got them): 10010, so that the rebuild keeps the records that are there.
+bool DataFileHoldsItsSlots(DbTable& table) {
+    const KeyDescriptor& d = table.descriptors[0];
+    std::int64_t size = FileSize(table.dataFile);
+    if (!DbStatus.ok) return false;
+    if (size >= (std::int64_t(d.highestSlot) + 1) * d.slotLength) return true;
+    StatusFail(DbCode::needsRebuild);
+    return false;
+}
+
 void ReleaseFiles(DbTable& table) {
     if (table.locked) FileUnlock(table.dataFile);
     table.locked = false;
@@ -111,7 +142,7 @@ void ReleaseFiles(DbTable& table) {
 
 }  // namespace
 
-void TableOpen(DbTable*& result, std::string_view name, bool journaled) {
+void TableOpen(DbTable*& result, std::string_view name, bool journaled, std::int32_t recordLength) {
     result = nullptr;
     EngineGuard guard;
     if (!guard.passed()) return;
@@ -147,7 +178,7 @@ void TableOpen(DbTable*& result, std::string_view name, bool journaled) {
     };
 
     auto table = std::make_unique<DbTable>();
-    if (!LoadTable(*table, names)) {
+    if (!LoadTable(*table, names, false, recordLength)) {
         ReleaseFiles(*table);
         failJournal();
         return;
@@ -183,6 +214,7 @@ void TableOpen(DbTable*& result, std::string_view name, bool journaled) {
         JournalRollBack(*open);
         if (!DbStatus.ok) return fail();
     }
+    if (!DataFileHoldsItsSlots(*open)) return fail();
     if (!journaled) {
         DbFile j = open->journalFile;
         open->journalFile = DbFile{};
@@ -190,6 +222,46 @@ void TableOpen(DbTable*& result, std::string_view name, bool journaled) {
         if (journalExisted) FileDelete(j);
         StatusReset();
     }
+    open->inUseMarked = false;
+    open->magic = kTableMagic;
+    result = open;
+}
+
+void TableOpenReadOnly(DbTable*& result, std::string_view name, std::int32_t recordLength) {
+    result = nullptr;
+    EngineGuard guard;
+    if (!guard.passed()) return;
+
+    TableNames names = TableNamesSplit(name);
+    auto table = std::make_unique<DbTable>();
+    // The lock comes first, so that no writer changes the journal while it is
+    // looked at.
+    bool sound = LoadTable(*table, names, true, recordLength);
+    if (sound) {
+        DbFile journal;
+        FileInit(journal, TableFileName(names.dataBase, kJournalExtension));
+        FileOpenReadOnly(journal);
+        if (DbStatus.ok) {
+            std::int64_t size = FileSize(journal);
+            if (DbStatus.ok && size != 1) StatusFail(DbCode::journalUnfinishedReadOnly);
+        } else if (DbStatus.code == DbCode::fileNotFound) {
+            StatusReset();
+        }
+        FileAbandon(journal);
+        sound = DbStatus.ok && DataFileHoldsItsSlots(*table);
+    }
+    if (sound &&
+        !heap::Take(sizeof(DbTable) + std::int64_t(table->keyCount + 1) * sizeof(KeyDescriptor))) {
+        StatusFail(DbCode::noHeapForOpen);
+        sound = false;
+    }
+    if (!sound) {
+        ReleaseFiles(*table);
+        return;
+    }
+    DbTable* open = table.get();
+    OpenTableList().push_back(std::move(table));
+    open->journaled = false;
     open->inUseMarked = false;
     open->magic = kTableMagic;
     result = open;

@@ -1,110 +1,84 @@
 // TableRebuild.
 //
-// Files over a rebuild, and what a stop at any point leaves:
-// 1. Before anything is touched the record length is checked against the
-//    header of the file the records will come from (the save file when one
-//    is left, else the data file) and the data file's lock is tried: a
-//    mismatch (10413) or a table open elsewhere (9905) changes nothing.
-// 2. DAT is renamed to SAV (the file layer never replaces an existing SAV, so
-//    a save file left by an earlier rebuild is kept and used instead).
-// 3. A new empty table is created and opened without journal; records in use
-//    are copied from SAV. The new table is marked in use from its first
-//    change, so a stop here makes the next open report 10010 and the next
-//    rebuild starts again from SAV.
-// 4. The new table is flushed, marked in use again on disk (so that the empty
-//    indexes are never taken for complete ones), and SAV is deleted: from here
-//    the data live only in the new DAT, which a later rebuild reads.
-// 5. Every index is built; refused duplicates are removed and written to MSG.
-// 6. The close writes the clean header: the rebuild is complete.
-// A rebuild that fails after step 3 leaves the new table marked in use.
+// Files over a rebuild, and what a stop at any point (a failure, a kill, a
+// power loss) leaves:
+// 1. Every argument is checked and the record buffers are taken; the source
+//    is opened and locked: the save file (SAV) when one is left by a rebuild
+//    that stopped, else the data file (DAT), which must be a regular file
+//    that no program holds open. A refusal here changes nothing.
+// 2. DAT is renamed to SAV (a left save file is kept and read instead). From
+//    here until the very last step SAV exists, and every open of the table
+//    refuses it as needing its rebuild: SAV holds the records, unchanged.
+// 3. SAV is read in large blocks: the slots its header counts when the header
+//    is sound and clean (a slot beyond them is an appended record that the
+//    journal rolled back), every whole slot to the end of the file otherwise;
+//    the records in use (status 0) are kept in their order.
+// 4. A journal longer than 1 byte is set aside under another name (it is not
+//    replayed: the rebuild cures what it guarded); a clean one is deleted.
+// 5. The index entries and the duplicates are those of inserting every
+//    record's keys in record order (rebuild_keys.h). The duplicates go to the
+//    message file, which is committed before anything else is written.
+// 6. A new DAT is written whole (what the name held before is deleted
+//    first), marked in use from its first byte: the
+//    records numbered from 1, the duplicates' slots on the free chain in the
+//    order they were removed. Then the index file is written whole, every
+//    key's tree built bottom up. Both are committed.
+// 7. The in-use byte is cleared and committed, then SAV is deleted: the
+//    rebuild is complete.
+// A rebuild is one engine operation: a termination signal is acted on when it
+// has ended. Every path closes every file it opened.
 #include "engine/tables/table_rebuild.h"
 
-#include <cerrno>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "engine/engine_state.h"
 #include "engine/files/db_file.h"
-#include "engine/index/key_ops.h"
+#include "engine/guard.h"
+#include "engine/index/index_bulk_build.h"
+#include "engine/index/index_page.h"
 #include "engine/status.h"
-#include "engine/tables/record_ops.h"
-#include "engine/tables/table_lifecycle.h"
+#include "engine/tables/rebuild_keys.h"
+#include "engine/tables/rebuild_message.h"
+#include "engine/tables/table_headers.h"
 #include "engine/tables/table_names.h"
 #include "platform/heap/heap_budget.h"
 
 namespace {
 
-constexpr std::uint16_t recordLengthDiffers = 10413;
-constexpr std::int64_t inUseOffset = 20;
-constexpr std::size_t keyTextMax = 100;
+constexpr std::size_t kReadBlock = 1 << 20;
+constexpr std::int64_t kInUseOffset = 20;
+constexpr int kKeptJournalNames = 99;
 
-std::int32_t ReadLe32(const std::uint8_t* p) {
-    return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
-                                     std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
-}
-
-// The record length in a data file's header; -1 when the file cannot be
-// read that far. `lockedElsewhere` is set when another program holds the
-// file's lock. Leaves DbStatus as it found it.
-std::int32_t StoredRecordLength(const std::string& path, bool& lockedElsewhere) {
-    DbStatusRecord before = DbStatus;
+// A file of the rebuild: closed, and so unlocked, on every path.
+class OwnedFile {
+  public:
+    explicit OwnedFile(const std::string& path) { FileInit(file, path); }
+    ~OwnedFile() { FileAbandon(file); }
+    OwnedFile(const OwnedFile&) = delete;
+    OwnedFile& operator=(const OwnedFile&) = delete;
     DbFile file;
-    FileInit(file, path);
-    FileOpen(file);
-    std::int32_t length = -1;
-    if (DbStatus.ok) {
-        if (!FileLock(file)) {
-            lockedElsewhere = DbStatus.code == DbCode::tableInUseElsewhere;
-        } else {
-            std::uint8_t header[16];
-            FileReadAt(file, 0, sizeof header, header);
-            if (DbStatus.ok) length = ReadLe32(header + 12);
-            FileUnlock(file);
-        }
-        FileAbandon(file);
-    }
-    DbStatus = before;
-    return length;
-}
+};
 
-std::string KeyText(const KeyBuilder& builder, const std::uint8_t* record, KeyNumber key) {
-    std::string text = builder(record, key);
-    if (text.size() > keyTextMax) text.resize(keyTextMax);
-    return text;
-}
-
-// The run-time I/O error of a failed message-file step.
-std::uint16_t MessageError(int savedErrno) {
-    int n = savedErrno > 0 && savedErrno < 400 ? savedErrno : EIO;
-    return static_cast<std::uint16_t>(DbCode::rebuildMessageIoBase + n);
-}
-
-// Heap accounting of the two record buffers.
+// The heap budget is charged with two record buffers, the least a rebuild
+// works with (10411 when they do not fit); the memory for all the records and
+// keys comes from the system, and its lack is 10411 as well.
 class RecordBuffers {
   public:
     bool Take(std::int32_t length) {
         length_ = length;
-        if (!heap::Take(length)) return false;
-        taken_ = 1;
-        if (!heap::Take(length)) return false;
-        taken_ = 2;
-        read_.assign(std::size_t(length), 0);
-        store_.assign(std::size_t(length), 0);
+        for (; taken_ < 2; ++taken_)
+            if (!heap::Take(length)) return false;
         return true;
     }
-    void Free() {
+    ~RecordBuffers() {
         for (; taken_ > 0; --taken_) heap::Give(length_);
-        read_.clear();
-        store_.clear();
     }
-    ~RecordBuffers() { Free(); }
-    std::vector<std::uint8_t>& Read() { return read_; }
-    std::vector<std::uint8_t>& Store() { return store_; }
 
   private:
     std::int32_t length_ = 0;
     int taken_ = 0;
-    std::vector<std::uint8_t> read_, store_;
 };
 
 class Rebuild {
@@ -115,236 +89,244 @@ class Rebuild {
           recordLength_(recordLength),
           keyCount_(keyCount),
           keys_(keys),
-          builder_(builder) {
-        tableName_ = names_.dataBase + ";" + names_.indexBase;
-        dataPath_ = TableFileName(names_.dataBase, kDataExtension);
-        savePath_ = TableFileName(names_.dataBase, kSaveExtension);
-        messagePath_ = TableFileName(names_.dataBase, kMessageExtension);
-    }
+          builder_(builder),
+          dataPath_(TableFileName(names_.dataBase, kDataExtension)),
+          indexPath_(TableFileName(names_.indexBase, kIndexExtension)),
+          journalPath_(TableFileName(names_.dataBase, kJournalExtension)),
+          savePath_(TableFileName(names_.dataBase, kSaveExtension)),
+          messagePath_(TableFileName(names_.dataBase, kMessageExtension)) {}
 
     void Run() {
+        if (!ArgumentsValid() || !SourceTake() || !SourceRead() || !JournalSetAside() ||
+            !KeysAndDuplicates() || !DataFileWrite() || !IndexFileWrite() || !Complete())
+            return;
         StatusReset();
-        // Nothing is moved aside unless the table can be built again at once.
-        if (!Engine().started) return StatusFail(DbCode::notStarted);
-        if (recordLength_ >= 65536) return StatusFail(DbCode::rebuildRecordTooLong);
-        if (!LengthMatches()) return;
-        if (!SaveFileTake()) return;
-        TableCreate(tableName_, recordLength_, keyCount_, keys_);
-        if (!DbStatus.ok) return;
-        TableOpen(table_, tableName_, false);
-        if (!DbStatus.ok) {
-            MarkNeedsRebuild();
-            return;
-        }
-        if (!buffers_.Take(recordLength_)) {
-            buffers_.Free();
-            TableClose(table_);
-            CleanFail(DbCode::rebuildNoHeap);
-            return;
-        }
-        if (!CopyPhase() || !SaveFileRetire() || !IndexPhase()) return Cleanup();
-        Finish();
     }
 
   private:
-    // Checks the lock and the record length before anything is touched. The
-    // length is checked in the file the records will be read from: a save
-    // file left by an earlier rebuild when there is one (the data file is
-    // then the half-built new one, possibly with a torn header), else the
-    // data file.
-    bool LengthMatches() {
-        bool locked = false;
-        std::int32_t stored = -1;
-        if (FileExists(dataPath_)) stored = StoredRecordLength(dataPath_, locked);
-        if (FileExists(savePath_)) stored = StoredRecordLength(savePath_, locked);
-        if (locked) {
-            StatusFail(DbCode::tableInUseElsewhere);
-            return false;
-        }
-        if (stored >= 0 && stored != recordLength_) {
-            StatusFail(recordLengthDiffers);
+    bool ArgumentsValid() {
+        if (recordLength_ >= 65536)
+            StatusFail(DbCode::rebuildRecordTooLong);
+        else if (recordLength_ < kMinRecordLength)
+            StatusFail(DbCode::recordTooShort);
+        else if (keyCount_ > kMaxKeys)
+            StatusFail(DbCode::tooManyKeys);
+        else if (keys_.size() < keyCount_)
+            StatusFail(DbCode::badKeyLength);
+        if (!DbStatus.ok) return false;
+        keys_ = keys_.first(keyCount_);
+        for (const KeyDescription& k : keys_)
+            if (k.keyLength < 1 || k.keyLength > kMaxKeyLength) {
+                StatusFail(DbCode::badKeyLength);
+                return false;
+            }
+        if (!buffers_.Take(recordLength_)) {
+            StatusFail(DbCode::rebuildNoHeap);
             return false;
         }
         return true;
     }
 
-    bool SaveFileTake() {
+    // Opens and locks the file the records come from; moves DAT aside as SAV
+    // unless a save file is left from a rebuild that stopped.
+    bool SourceTake() {
+        continuing_ = FileExists(savePath_);
+        if (!DbStatus.ok) return false;
+        if (!continuing_) {
+            bool data = FileExists(dataPath_);
+            if (!DbStatus.ok) return false;
+            if (!data) {
+                StatusFail(DbCode::rebuildRenameFailed);
+                return false;
+            }
+        }
+        FileInit(source_.file, continuing_ ? savePath_ : dataPath_);
+        FileOpen(source_.file);
+        if (!DbStatus.ok || !FileLock(source_.file)) return false;
+        if (continuing_) return true;
         DbFile data;
         FileInit(data, dataPath_);
         FileRename(data, savePath_);
         if (DbStatus.ok) return true;
-        if (FileExists(savePath_)) {
-            StatusReset();
-            return true;
-        }
         StatusReset();
         StatusFail(DbCode::rebuildRenameFailed);
         return false;
     }
 
-    bool CopyPhase() {
-        FileInit(save_, savePath_);
-        FileOpen(save_);
-        if (!DbStatus.ok) return false;
-        auto& in = buffers_.Read();
-        auto& out = buffers_.Store();
-        FileReadExact(save_, in.data(), in.size());  // slot 0: the old header
-        if (!DbStatus.ok) return false;
-        for (;;) {
-            FileReadExact(save_, in.data(), in.size());
-            if (!DbStatus.ok) {
-                if (DbStatus.code != DbCode::readShort) return false;
-                StatusReset();
-                return true;
-            }
-            if (ReadLe32(in.data()) != 0) continue;
-            out = in;
-            RecordNumber number = 0;
-            RecordAdd(table_, number, out);
-            if (!DbStatus.ok) return false;
-        }
+    // The whole slots to read after slot 0: those the header counts when it
+    // is sound, clean and of this record length, and the file holds at most
+    // one slot more (the trace of an appended record rolled back); else
+    // every whole slot of the file.
+    std::int64_t SlotsToRead(const std::uint8_t* header, std::int64_t size) const {
+        const std::int64_t inFile = size / recordLength_ - 1;
+        KeyDescriptor d;
+        std::uint8_t keys = 0, inUse = 0;
+        DataHeaderDecode(header, d, keys, inUse);
+        const bool trusted = d.slotLength == recordLength_ && inUse == 0 && keys <= kMaxKeys &&
+                             HeaderCountersSound(d, false) &&
+                             (d.freeHead == -1 || (d.freeHead >= 1 && d.freeHead <= d.highestSlot));
+        if (trusted && inFile <= std::int64_t(d.highestSlot) + 1)
+            return std::min<std::int64_t>(inFile, d.highestSlot);
+        return inFile;
     }
 
-    bool SaveFileRetire() {
-        TableFlush(table_);
+    bool SourceRead() {
+        DbFile& f = source_.file;
+        const std::int64_t size = FileSize(f);
         if (!DbStatus.ok) return false;
-        // Until every index is built the table counts as needing a rebuild.
-        const std::uint8_t one = 1;
-        FileWriteAt(table_->dataFile, inUseOffset, 1, &one);
-        if (!DbStatus.ok || !FileCommit(table_->dataFile)) return false;
-        FileClose(save_);
-        if (!DbStatus.ok) return false;
-        FileDelete(save_);
-        return DbStatus.ok;
-    }
-
-    bool IndexPhase() {
-        std::int32_t n = RecordCount(table_);
-        if (!DbStatus.ok) return false;
-        auto& record = buffers_.Read();
-        for (KeyNumber k = 1; k <= keyCount_; ++k) {
-            for (RecordNumber r = 1; r <= n; ++r) {
-                RecordGet(table_, r, record);
-                if (!DbStatus.ok) return false;
-                if (ReadLe32(record.data()) != 0) continue;  // removed in an earlier pass
-                std::string key = KeyText(builder_, record.data(), k);
-                KeyAdd(table_, k, r, KeyString(key));
-                if (DbStatus.ok) continue;
-                if (DbStatus.code != DbCode::duplicateKey) return false;
-                StatusReset();
-                if (!DuplicateReport(key, k, record)) return false;
-                for (KeyNumber j = 1; j < k; ++j)
-                    KeyDelete(table_, j, r, KeyString(KeyText(builder_, record.data(), j)));
-                RecordDelete(table_, r);
-                StatusReset();
-            }
-        }
-        return true;
-    }
-
-    bool DuplicateReport(const std::string& key, KeyNumber k,
-                         const std::vector<std::uint8_t>& record) {
-        if (!messageOpen_) {
-            FileInit(message_, messagePath_);
-            errno = 0;
-            FileCreate(message_);
-            if (!DbStatus.ok) {
-                int e = errno;
-                StatusReset();
-                StatusFail(MessageError(e));
-                return false;
-            }
-            messageOpen_ = true;
-        }
-        std::string text = "Key " + key + "\r\nwith Number " + std::to_string(k) +
-                           " duplicate!\r\nDump follows\r\n";
-        text.append(reinterpret_cast<const char*>(record.data()), record.size());
-        text += "\r\n";
-        errno = 0;
-        FileWrite(message_, text.data(), text.size());
-        if (!DbStatus.ok) {
-            int e = errno;
-            StatusReset();
-            StatusFail(MessageError(e));
+        if (size < recordLength_) {
+            StatusFail(DbCode::readShort);  // not even the header slot
             return false;
         }
+        std::uint8_t header[kDataHeaderSize];
+        FileReadAt(f, 0, sizeof header, header);
+        if (!DbStatus.ok) return false;
+        const std::int64_t slots = SlotsToRead(header, size);
+        const std::size_t length = std::size_t(recordLength_);
+        const std::int64_t blockSlots = std::max<std::int64_t>(1, kReadBlock / length);
+        std::vector<std::uint8_t> block(
+            std::size_t(std::min(blockSlots, std::max<std::int64_t>(slots, 1))) * length);
+        records_.reserve(std::size_t(slots) * length);
+        for (std::int64_t first = 1; first <= slots;) {
+            const std::int64_t n = std::min(blockSlots, slots - first + 1);
+            FileReadAt(f, first * recordLength_, std::size_t(n) * length, block.data());
+            if (!DbStatus.ok) return false;
+            for (std::int64_t i = 0; i < n; ++i) {
+                const std::uint8_t* slot = block.data() + std::size_t(i) * length;
+                if ((slot[0] | slot[1] | slot[2] | slot[3]) == 0)
+                    records_.insert(records_.end(), slot, slot + length);
+            }
+            first += n;
+        }
+        count_ = std::int32_t(records_.size() / length);
         return true;
     }
 
-    bool MessageClose() {
-        if (!messageOpen_) return true;
-        messageOpen_ = false;
-        errno = 0;
-        FileClose(message_);
-        if (DbStatus.ok) return true;
-        int e = errno;
-        FileAbandon(message_);
-        StatusReset();
-        StatusFail(MessageError(e));
+    // A journal of more than its 1 byte holds what an operation left: it is
+    // kept for inspection as DIA.BAD (or .BAD2 ... when that name is taken)
+    // and never replayed into the new table. A clean journal is deleted.
+    bool JournalSetAside() {
+        bool exists = FileExists(journalPath_);
+        if (!DbStatus.ok) return false;
+        if (!exists) return true;
+        std::int64_t size = -1;  // not a regular file: set aside unread
+        {
+            OwnedFile journal(journalPath_);
+            FileOpen(journal.file);
+            if (DbStatus.ok) size = FileSize(journal.file);
+            if (DbStatus.ok) FileClose(journal.file);
+            if (!DbStatus.ok && DbStatus.code != DbCode::tableDamaged) return false;
+            StatusReset();
+        }
+        DbFile journal;
+        FileInit(journal, journalPath_);
+        if (size == 1 || size == 0) {
+            FileDelete(journal);
+            return DbStatus.ok;
+        }
+        for (int n = 1; n <= kKeptJournalNames; ++n) {
+            std::string kept = journalPath_ + ".BAD" + (n == 1 ? "" : std::to_string(n));
+            bool taken = FileExists(kept);
+            if (!DbStatus.ok) return false;
+            if (taken) continue;
+            FileRename(journal, kept);
+            return DbStatus.ok;
+        }
+        StatusFail(DbCode::systemFailure);
         return false;
     }
 
-    void Finish() {
-        buffers_.Free();
-        bool messageOk = MessageClose();
-        DbStatusRecord messageStatus = DbStatus;
-        TableClose(table_);
-        if (!DbStatus.ok) {
-            TableRelease();
-            MarkNeedsRebuild();
-            return;
+    bool KeysAndDuplicates() {
+        if (!RebuildKeysCompute(records_.data(), count_, recordLength_, keys_, builder_, keySet_))
+            return false;
+        const std::size_t length = std::size_t(recordLength_);
+        std::string entries;
+        for (const RebuildRemoval& r : keySet_.removals)
+            entries += RebuildMessageEntry(r.text, r.key, Record(r.record), length);
+        if (!RebuildMessageAppend(messagePath_, names_.dataBase, entries, continuing_))
+            return false;
+        // The duplicates' slots join the free chain in the order they were
+        // removed, the last one at its head.
+        for (const RebuildRemoval& r : keySet_.removals) {
+            index_page::PutI32(Record(r.record), data_.freeHead);
+            data_.freeHead = r.record;
+            ++data_.freeCount;
         }
-        // The close leaves the in-use byte as it found it when nothing
-        // changed after the flush (no records, or no keys): clear it here.
-        InUseByteWrite(0);
-        if (!DbStatus.ok) return;
-        if (!messageOk) DbStatus = messageStatus;
+        return true;
     }
 
-    // Closes everything after a failure and reports the failure's code.
-    void Cleanup() {
-        DbStatusRecord failure = DbStatus;
-        FileAbandon(save_);
-        buffers_.Free();
-        TableClose(table_);
-        TableRelease();
-        if (messageOpen_) FileAbandon(message_);
-        messageOpen_ = false;
-        MarkNeedsRebuild();
-        DbStatus = failure;
+    bool DataFileWrite() {
+        data_.highestSlot = count_;
+        data_.slotLength = recordLength_;
+        OwnedFile& f = dataFile_;
+        FileInit(f.file, dataPath_);
+        if (!FileRemove(dataPath_)) return false;
+        FileCreate(f.file);
+        if (!DbStatus.ok) return false;
+        std::vector<std::uint8_t> slot0(std::size_t(recordLength_), 0);
+        DataHeaderBytes h = DataHeaderEncode(data_, std::uint8_t(keyCount_));
+        std::copy(h.begin(), h.end(), slot0.begin());
+        slot0[kInUseOffset] = 1;  // in use until every index is built
+        FileWriteAt(f.file, 0, slot0.size(), slot0.data());
+        if (DbStatus.ok && !records_.empty())
+            FileWriteAt(f.file, recordLength_, records_.size(), records_.data());
+        if (DbStatus.ok) FileCommit(f.file);
+        return DbStatus.ok;
     }
 
-    void CleanFail(std::uint16_t code) {
-        MarkNeedsRebuild();
-        StatusReset();
-        StatusFail(code);
+    bool IndexFileWrite() {
+        if (!FileRemove(indexPath_)) return false;
+        if (keyCount_ == 0) return true;
+        std::vector<KeyDescriptor> descriptors(std::size_t(keyCount_) + 1);
+        std::vector<BulkTree> trees(keyCount_);
+        std::int32_t rowWidth = 0;
+        for (int k = 1; k <= keyCount_; ++k) {
+            KeyDescriptor& d = descriptors[std::size_t(k)];
+            d.keyLength = keys_[std::size_t(k - 1)].keyLength;
+            d.slotLength = KeyPageLength(d.keyLength);
+            d.duplicatesAllowed = keys_[std::size_t(k - 1)].duplicatesAllowed != 0;
+            d.column = rowWidth;
+            rowWidth += d.slotLength;
+            IndexBulkBuild(keySet_.entries[std::size_t(k - 1)], d.keyLength,
+                           trees[std::size_t(k - 1)]);
+        }
+        keySet_ = RebuildKeySet{};
+        OwnedFile& f = indexFile_;
+        FileInit(f.file, indexPath_);
+        FileCreate(f.file);
+        if (!DbStatus.ok) return false;
+        if (!IndexBulkWrite(f.file, descriptors, trees, rowWidth)) return false;
+        FileCommit(f.file);
+        return DbStatus.ok;
     }
 
-    // A table whose close failed stays in the open list; it is released
-    // without writing, as the rebuild has failed anyway.
-    void TableRelease() {
-        if (table_ != nullptr && TableIsOpen(table_)) TableCloseInternal(table_, false);
-        table_ = nullptr;
+    bool Complete() {
+        const std::uint8_t clean = 0;
+        FileWriteAt(dataFile_.file, kInUseOffset, 1, &clean);
+        if (DbStatus.ok) FileCommit(dataFile_.file);
+        if (DbStatus.ok) FileClose(dataFile_.file);
+        if (DbStatus.ok && keyCount_ > 0) FileClose(indexFile_.file);
+        if (!DbStatus.ok) return false;
+        DbFile save;
+        FileInit(save, savePath_);
+        FileDelete(save);
+        return DbStatus.ok;
     }
 
-    // Leaves the new data file marked in use, so that it is never opened as
-    // if complete; the next rebuild reads the save file, or this data file.
-    void MarkNeedsRebuild() {
-        DbStatusRecord before = DbStatus;
-        InUseByteWrite(1);
-        DbStatus = before;
+    // Deletes what a name leads to, if anything (a half-built file, or one
+    // that is no regular file: the name only, never what a link leads to).
+    static bool FileRemove(const std::string& path) {
+        bool exists = FileExists(path);
+        if (!DbStatus.ok) return false;
+        if (!exists) return true;
+        DbFile f;
+        FileInit(f, path);
+        FileDelete(f);
+        return DbStatus.ok;
     }
 
-    // Writes and commits the in-use byte of the (closed) new data file.
-    void InUseByteWrite(std::uint8_t value) {
-        DbFile data;
-        FileInit(data, dataPath_);
-        FileOpen(data);
-        if (!DbStatus.ok) return;
-        FileWriteAt(data, inUseOffset, 1, &value);
-        if (DbStatus.ok) FileCommit(data);
-        if (DbStatus.ok) FileClose(data);
-        FileAbandon(data);
+    std::uint8_t* Record(RecordNumber r) {
+        return records_.data() + std::size_t(r - 1) * std::size_t(recordLength_);
     }
 
     TableNames names_;
@@ -352,16 +334,31 @@ class Rebuild {
     std::uint16_t keyCount_;
     std::span<const KeyDescription> keys_;
     const KeyBuilder& builder_;
-    std::string tableName_, dataPath_, savePath_, messagePath_;
-    DbTable* table_ = nullptr;
-    DbFile save_, message_;
-    bool messageOpen_ = false;
+    std::string dataPath_, indexPath_, journalPath_, savePath_, messagePath_;
     RecordBuffers buffers_;
+    bool continuing_ = false;
+    OwnedFile source_{""};
+    OwnedFile dataFile_{""};
+    OwnedFile indexFile_{""};
+    std::vector<std::uint8_t> records_;  // the records kept, numbered from 1
+    std::int32_t count_ = 0;
+    RebuildKeySet keySet_;
+    KeyDescriptor data_;  // the new data header
 };
 
 }  // namespace
 
 void TableRebuild(std::string_view name, std::int32_t recordLength, std::uint16_t keyCount,
                   std::span<const KeyDescription> keyDescriptions, const KeyBuilder& keyBuilder) {
-    Rebuild(name, recordLength, keyCount, keyDescriptions, keyBuilder).Run();
+    EngineGuard guard;
+    if (!guard.passed()) return;
+    try {
+        Rebuild(name, recordLength, keyCount, keyDescriptions, keyBuilder).Run();
+    } catch (const std::bad_alloc&) {
+        StatusReset();
+        StatusFail(DbCode::rebuildNoHeap);
+    } catch (const std::length_error&) {
+        StatusReset();
+        StatusFail(DbCode::rebuildNoHeap);
+    }
 }

@@ -161,9 +161,21 @@ void HeadlessTerminal::Resume() {
 bool HeadlessTerminal::SizeRequest(int columns, int rows) {
     sizeRequests_.push_back({columns, rows});
     if (!sizeRequestsAllowed_) return false;
+    if (sizeRequestsIgnored_) return true;
     ResizePush(columns, rows);
     // The new size shows as a resize input in front of the rest of the script.
     std::rotate(script_.begin(), script_.end() - 1, script_.end());
+    return true;
+}
+
+bool HeadlessTerminal::SizeAwait(int timeoutMs) {
+    if (script_.empty() || script_.front().input.kind != InputKind::resize) {
+        clock_ += static_cast<uint32_t>(std::max(0, timeoutMs));
+        return false;
+    }
+    const Entry e = std::move(script_.front());
+    script_.pop_front();
+    Resize(e.newColumns, e.newRows);
     return true;
 }
 

@@ -85,6 +85,9 @@ class HeadlessTerminal : public TerminalBackend {
     const std::vector<std::pair<int, int>>& SizeRequests() const { return sizeRequests_; }
     // Let size requests succeed (the default) or fail.
     void SizeRequestsAllow(bool allow) { sizeRequestsAllowed_ = allow; }
+    // Let size requests be sent but go unanswered, as a terminal that
+    // ignores them does.
+    void SizeRequestsIgnore(bool ignore) { sizeRequestsIgnored_ = ignore; }
 
     // TerminalBackend
     int Columns() const override { return columns_; }
@@ -100,6 +103,8 @@ class HeadlessTerminal : public TerminalBackend {
     void Suspend() override;
     void Resume() override;
     bool SizeRequest(int columns, int rows) override;
+    // Takes the resize a granted request put first in the script.
+    bool SizeAwait(int timeoutMs) override;
     uint32_t NowMs() override { return clock_; }
 
   private:
@@ -121,6 +126,7 @@ class HeadlessTerminal : public TerminalBackend {
     std::vector<RecordedTone> tones_;
     std::vector<std::pair<int, int>> sizeRequests_;
     bool sizeRequestsAllowed_ = true;
+    bool sizeRequestsIgnored_ = false;
     uint32_t clock_ = 0;
     size_t cellsWritten_ = 0;
     int flushCount_ = 0;

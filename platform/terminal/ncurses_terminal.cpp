@@ -1,6 +1,9 @@
 // The ncurses backend. Cells arrive as code page 437 bytes with attribute
 // bytes and go to ncurses as wide characters with colour pairs; ncurses
-// itself sends only what changed on the terminal. Input: wide characters
+// itself sends only what changed on the terminal, in one write where its
+// buffer holds the update (it never breaks an update off to look for
+// typeahead). Waiting for input is one poll of the terminal with the time-out
+// asked; input ncurses holds already is taken first. Input: wide characters
 // (code page 437 or refused), function and cursor keys including the
 // extended ones ncurses names (Ctrl+arrows), Esc followed within 25 ms by a
 // letter as Alt+letter, xterm mouse reports with presses, releases, drags
@@ -14,8 +17,10 @@
 #endif
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -31,6 +36,7 @@
 
 #include "platform/terminal/key_codes.h"
 #include "platform/terminal/ncurses_mapping.h"
+#include "platform/terminal/terminal_type.h"
 #include "platform/text/cp437.h"
 
 namespace platform {
@@ -38,6 +44,9 @@ namespace platform {
 namespace {
 
 constexpr int escDelayMs = 25;
+// A terminal whose input has gone reports so at every poll; a wait without
+// limit then pauses this long so that the loop does not spin.
+constexpr int lostInputPauseMs = 50;
 // More reports than curses keeps in its queue (a few), so that the reading
 // always ends even if getmouse went on answering.
 constexpr size_t maxMouseReports = 64;
@@ -58,8 +67,9 @@ struct NcursesTerminal::State {
     std::vector<bool> pairReady;
     std::map<int, uint16_t> extendedKeys;
     uint8_t buttonsHeld = 0;
-    // Mouse actions read from curses and not yet handed on, oldest first.
-    std::deque<TerminalInput> mouseQueued;
+    // Input read and not yet handed on, oldest first: mouse actions that
+    // came in one report, and what arrived while a size change was awaited.
+    std::deque<TerminalInput> queued;
     int cursorCol = 0;
     int cursorRow = 0;
     CursorShape cursorShape = CursorShape::hidden;
@@ -122,14 +132,15 @@ bool NcursesTerminal::Init(std::string& error) {
     const char* term = std::getenv("TERM");
     s_->linuxConsole = term && std::strncmp(term, "linux", 5) == 0;
     set_escdelay(escDelayMs);
-    s_->screen = newterm(nullptr, stdout, stdin);
+    if (TerminalTypeUsable()) s_->screen = newterm(nullptr, stdout, stdin);
     if (!s_->screen) {
-        const char* t = std::getenv("TERM");
-        error = std::string("cannot use the terminal type \"") + (t ? t : "") +
+        error = std::string("cannot use the terminal type \"") + (term ? term : "") +
                 "\" (check the TERM variable)";
         return false;
     }
     set_term(s_->screen);
+    // An update is written whole, even when keys are waiting.
+    typeahead(-1);
     raw();
     noecho();
     nonl();
@@ -148,6 +159,12 @@ bool NcursesTerminal::Init(std::string& error) {
         }
     }
     s_->pairReady.assign(256, false);
+    // Until it has been through endwin and back, ncurses flushes its output
+    // after every cursor motion, so that one update leaves in many writes;
+    // once through, it writes an update from its buffer in one.
+    def_prog_mode();
+    endwin();
+    refresh();
     // Presses and releases only, and no waiting for a release to make a
     // click of: every press and release the terminal reports is handed on.
     mousemask(static_cast<mmask_t>(CursesMouseMask()), nullptr);
@@ -214,25 +231,43 @@ void NcursesTerminal::RepaintAll() {
 }
 
 TerminalInput NcursesTerminal::InputWait(int timeoutMs) {
-    if (!s_->mouseQueued.empty()) {
-        // Mouse actions that came in one report with the last one handed on.
-        const TerminalInput queued = s_->mouseQueued.front();
-        s_->mouseQueued.pop_front();
-        return queued;
+    if (s_->queued.empty()) InputRead(timeoutMs);
+    if (s_->queued.empty()) return TerminalInput{};
+    const TerminalInput next = s_->queued.front();
+    s_->queued.pop_front();
+    return next;
+}
+
+bool NcursesTerminal::InputPoll(int timeoutMs, bool& gone) {
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    const int r = poll(&fd, 1, timeoutMs);
+    gone = r > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    if (r < 0) return errno == EINTR;  // a signal: a resize shows on the next read
+    return r > 0;
+}
+
+void NcursesTerminal::InputRead(int timeoutMs) {
+    // What ncurses holds already (put back, or left from a sequence) comes
+    // without a wait; otherwise one poll waits for the terminal.
+    timeout(0);
+    wint_t ch = 0;
+    int r = get_wch(&ch);
+    if (r == ERR) {
+        bool gone = false;
+        const bool ready = InputPoll(timeoutMs, gone);
+        if (ready) {
+            timeout(0);
+            r = get_wch(&ch);
+        }
+        if (r == ERR) {
+            // Hung up or broken, and nothing left to read: nothing will
+            // come, and every poll says so at once.
+            if (gone && timeoutMs < 0) poll(nullptr, 0, lostInputPauseMs);
+            return;
+        }
     }
     TerminalInput in;
-    timeout(timeoutMs);
-    wint_t ch = 0;
-    errno = 0;
-    const int r = get_wch(&ch);
     in.timeMs = NowMs();
-    if (r == ERR) {
-        // A wait without limit ends in an error only when a signal came or
-        // the input is gone; a short pause keeps a lost terminal from
-        // spinning the processor.
-        if (timeoutMs < 0 && errno != EINTR) napms(50);
-        return in;
-    }
     if (r == OK) {
         if (ch == 27) {
             // Esc alone, or Alt with the key that follows at once.
@@ -242,43 +277,74 @@ TerminalInput NcursesTerminal::InputWait(int timeoutMs) {
             if (r2 == OK && next < 128 && std::isalnum(static_cast<int>(next))) {
                 in.kind = InputKind::key;
                 in.key = keys::Alt(static_cast<char>(next));
-                return in;
+                s_->queued.push_back(in);
+                return;
             }
             if (r2 == ERR || (r2 == OK && next == 27)) {
                 in.kind = InputKind::key;
                 in.key = keys::esc;
                 in.charCode = 27;
-                return in;
+                s_->queued.push_back(in);
+                return;
             }
             if (r2 == OK && (next == '[' || next == 'O')) {
                 // The rest of a sequence that came too slowly for ncurses
                 // to see it as one: read it here rather than type it.
                 TerminalInput late = LateSequenceRead(static_cast<char>(next));
                 late.timeMs = in.timeMs;
-                return late;
+                if (late.kind != InputKind::none) s_->queued.push_back(late);
+                return;
             }
             ch = next;  // Esc and another key: the key counts
-            if (r2 == KEY_CODE_YES) return InputWaitKey(static_cast<int>(ch), in);
+            if (r2 == KEY_CODE_YES) {
+                KeyCodeRead(static_cast<int>(ch), in);
+                return;
+            }
         }
         TerminalInput k = InputFromUnicode(static_cast<char32_t>(ch));
         k.timeMs = in.timeMs;
-        return k;
+        s_->queued.push_back(k);
+        return;
     }
-    return InputWaitKey(static_cast<int>(ch), in);
+    KeyCodeRead(static_cast<int>(ch), in);
 }
 
-TerminalInput NcursesTerminal::InputWaitKey(int code, TerminalInput in) {
+bool NcursesTerminal::SizeAwait(int timeoutMs) {
+    const uint32_t end = NowMs() + static_cast<uint32_t>(std::max(0, timeoutMs));
+    for (;;) {
+        const int left = static_cast<int>(end - NowMs());
+        if (left <= 0) return false;
+        const size_t before = s_->queued.size();
+        InputRead(left);
+        bool resized = false;
+        for (auto it = s_->queued.begin() + static_cast<std::ptrdiff_t>(before);
+             it != s_->queued.end();) {
+            if (it->kind == InputKind::resize) {
+                resized = true;
+                it = s_->queued.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (resized) return true;
+    }
+}
+
+void NcursesTerminal::KeyCodeRead(int code, TerminalInput in) {
     in.kind = InputKind::key;
     if (code == KEY_RESIZE) {
         in.kind = InputKind::resize;
-        return in;
+        s_->queued.push_back(in);
+        return;
     }
-    if (code == KEY_MOUSE) return MouseRead(in);
+    if (code == KEY_MOUSE) {
+        MouseRead(in);
+        return;
+    }
     in.key = CursesKeyTranslate(code, s_->extendedKeys);
     if (in.key == keys::enter || in.key == keys::backspace)
         in.charCode = static_cast<uint8_t>(in.key);
-    if (in.key == 0) in.kind = InputKind::none;
-    return in;
+    if (in.key != 0) s_->queued.push_back(in);
 }
 
 TerminalInput NcursesTerminal::LateSequenceRead(char introducer) {
@@ -334,26 +400,21 @@ TerminalInput NcursesTerminal::MouseFromReport(int code, int x, int y, bool rele
     return in;
 }
 
-TerminalInput NcursesTerminal::MouseRead(TerminalInput in) {
+void NcursesTerminal::MouseRead(TerminalInput in) {
     // Reports that arrive together (a press and its release while the
     // program was busy, a drag's motions) come with a single KEY_MOUSE and
     // wait in curses' queue, which getmouse empties newest first. Read them
-    // all, hand on the oldest now and the rest on the next waits.
+    // all and queue them oldest first.
     std::vector<CursesMouseEvent> reports;
     MEVENT me;
     while (reports.size() < maxMouseReports && getmouse(&me) == OK)
         reports.push_back({me.x, me.y, static_cast<unsigned long>(me.bstate)});
     for (const TerminalInput& m : CursesMouseEventsOrder(reports, s_->buttonsHeld, in.timeMs))
-        s_->mouseQueued.push_back(m);
-    in.kind = InputKind::none;
-    if (s_->mouseQueued.empty()) return in;
-    in = s_->mouseQueued.front();
-    s_->mouseQueued.pop_front();
-    return in;
+        s_->queued.push_back(m);
 }
 
 bool NcursesTerminal::InputPending() {
-    if (!s_->mouseQueued.empty()) return true;
+    if (!s_->queued.empty()) return true;
     timeout(0);
     wint_t ch = 0;
     const int r = get_wch(&ch);

@@ -37,14 +37,21 @@ class NcursesTerminal : public TerminalBackend {
     void Suspend() override;
     void Resume() override;
     bool SizeRequest(int columns, int rows) override;
+    bool SizeAwait(int timeoutMs) override;
     uint32_t NowMs() override;
 
   private:
     struct NoInit {};
     explicit NcursesTerminal(NoInit);
     bool Init(std::string& error);
-    TerminalInput InputWaitKey(int code, TerminalInput in);
-    TerminalInput MouseRead(TerminalInput in);
+    // Wait up to timeoutMs (negative: no limit) for the terminal's input;
+    // false when none came (or a signal ended the wait early). `gone` tells
+    // a terminal hung up or broken.
+    bool InputPoll(int timeoutMs, bool& gone);
+    // Read one input if one comes within timeoutMs, and queue what it gives.
+    void InputRead(int timeoutMs);
+    void KeyCodeRead(int code, TerminalInput in);
+    void MouseRead(TerminalInput in);
     TerminalInput LateSequenceRead(char introducer);
     TerminalInput MouseFromReport(int code, int x, int y, bool release);
     struct State;

@@ -44,6 +44,10 @@ class TerminalBackend {
 
     // Ask the terminal to take a new size; false when it cannot be asked.
     virtual bool SizeRequest(int columns, int rows) = 0;
+    // After a request: wait up to timeoutMs for the terminal to take a new
+    // size. Input that arrives meanwhile is kept, in order, for InputWait.
+    // True when the size changed (Columns and Rows then tell the new one).
+    virtual bool SizeAwait(int timeoutMs) = 0;
 
     // Milliseconds on a clock that only moves forwards.
     virtual uint32_t NowMs() = 0;

@@ -67,17 +67,14 @@ TEST_F(ScreenTest, OnAWiderTerminalTheVersionLineStaysEightyColumnsWide) {
     AppRun();
 }
 
-TEST_F(ScreenTest, EntriesOfWindowsStillToComeAreDisabledAndTheirKeysDoNothing) {
+TEST_F(ScreenTest, EveryCommandOfTheProgramIsEnabledAtTheStart) {
     ConfigWrite();
     TablesCreate();
     Step([&] {
-        for (std::uint16_t c : {204, 205, 206, 207, 224, 234})
-            EXPECT_FALSE(app->CommandIsEnabled(c)) << c;
-        for (std::uint16_t c : {200, 201, 202, 203, 208, 209, 235, 237, 238})
+        for (std::uint16_t c :
+             {200, 201, 202, 203, 204, 205, 206, 207, 208, 209, 224, 234, 235, 237, 238})
             EXPECT_TRUE(app->CommandIsEnabled(c)) << c;
     });
-    for (int f : {4, 5}) Key(keys::F(f));
-    Step([&] { EXPECT_TRUE(app->DesktopGet()->Windows().empty()); });
     Key(keys::F(10));
     AppRun();
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -96,6 +97,42 @@ TEST_F(StartTest, OnlyTheMissingTableIsCreatedAndTheOtherKeepsItsRecords) {
     EXPECT_EQ(fs::file_size(dir / "ALBUM.DAT"), 282u);
 }
 
+// Another program (the maintenance tool) creates and fills the tables while
+// "Databases not found!" waits: OK opens what it made and replaces nothing.
+TEST_F(StartTest, TablesMadeWhileTheWarningWaitsAreOpenedNotReplaced) {
+    const char* binDir = std::getenv("CADENZO_BIN_DIR");
+    ASSERT_NE(binDir, nullptr);
+    const std::string tool = std::string(binDir) + "/cadenzo-tool";
+    ASSERT_TRUE(fs::exists(tool)) << tool;
+    ConfigWrite();
+    {
+        std::ofstream csv(dir / "songs.csv");
+        csv << "name,artist,album\nYesterday,The Beatles,Help!\nHelp!,The Beatles,Help!\n";
+    }
+    std::map<std::string, std::vector<std::uint8_t>> made;
+    Step([&] {
+        ASSERT_TRUE(Shows("Databases not found!")) << Screen();
+        const std::string quiet = " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(("'" + tool + "' create" + quiet).c_str()), 0);
+        ASSERT_EQ(std::system(("'" + tool + "' import songs songs.csv" + quiet).c_str()), 0);
+        made = TableBytes(*this, dir);
+    });
+    Key(keys::Alt('O'));
+    Step([&] {
+        EXPECT_FALSE(Shows("Databases not found!")) << Screen();
+        EXPECT_EQ(RecordCount(SongTable), 2);
+        EXPECT_EQ(RecordCount(AlbumTable), 0);
+    });
+    Key(keys::F(10));
+    AppRun();
+    EXPECT_TRUE(app->Started());
+    AppDestroy();
+    for (const char* name : kTableFiles) {
+        ASSERT_TRUE(made.count(name)) << name;
+        EXPECT_EQ(FileBytes(name), made[name]) << name << " was replaced";
+    }
+}
+
 TEST_F(StartTest, ATableInUseByAnotherProgramEndsTheProgramAndChangesNothing) {
     ConfigWrite();
     TablesCreate({{"Yesterday", "Beatles, The", "Help!"}}, {});
@@ -116,28 +153,52 @@ TEST_F(StartTest, ATableInUseByAnotherProgramEndsTheProgramAndChangesNothing) {
     EXPECT_EQ(TableBytes(*this, dir), before);
 }
 
-TEST_F(StartTest, ADamagedTableEndsTheProgramWithoutTheWarningAndChangesNothing) {
-    ConfigWrite();
-    TablesCreate({{"Yesterday", "Beatles, The", "Help!"}}, {});
-    {
-        // A song data header whose record length disagrees with the table.
-        std::fstream f(dir / "SONG.DAT", std::ios::binary | std::ios::in | std::ios::out);
-        f.seekp(16);
-        const char garbage[4] = {'\xff', '\xff', '\xff', '\x7f'};
-        f.write(garbage, 4);
+// Damage that the open refuses and the rebuild cures, in either table: the
+// rebuild is offered at start instead of ending the program, and it builds
+// the indexes again from the data files, keeping every record.
+TEST_F(StartTest, DamageTheRebuildCuresIsOfferedTheRebuildAndRepaired) {
+    struct Case {
+        const char* file;
+        std::streamoff offset;
+        std::vector<char> bytes;
+        const char* what;
+    } cases[] = {
+        {"SONG.DAT", 16, {'\xff'}, "a data header's key count (10060)"},
+        {"ALBUM.DAT", 4, {'\xff', '\xff', '\xff', '\x7f'}, "a data header's free count (10190)"},
+        {"SONG.IX", 12, {'\x07', 0, 0, 0}, "an index header's page length (10121)"},
+        {"ALBUM.IX", 12, {'\x44', 0, 0, 0}, "an index header's key length (10120)"},
+        {"ALBUM.IX", 16, {'\xff', '\xff', 0, 0}, "an index header's root page (10190)"},
+        {"SONG.DIA", 0, {0, '\x99', '\x99'}, "a damaged journal (10180)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppDestroy();
+        for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
+        ConfigWrite();
+        TablesCreate({{"Yesterday", "Beatles, The", "Help!"}, {"Help!", "Beatles, The", "Help!"}},
+                     {{"Help!", "Beatles, The"}});
+        {
+            std::fstream f(dir / c.file, std::ios::binary | std::ios::in | std::ios::out);
+            ASSERT_TRUE(f) << c.file;
+            f.seekp(c.offset);
+            f.write(c.bytes.data(), static_cast<std::streamsize>(c.bytes.size()));
+        }
+        Step([&] {
+            EXPECT_TRUE(Shows("Rebuild Song and Album Databases?")) << Screen();
+            EXPECT_FALSE(Shows("Cannot open"));
+        });
+        Key(keys::Alt('Y'));
+        Step([&] { EXPECT_TRUE(Shows("Rebuild Successful")) << Screen(); });
+        Key(keys::enter);
+        Step([&] {
+            EXPECT_EQ(RecordCount(SongTable), 2);
+            EXPECT_EQ(RecordCount(AlbumTable), 1);
+        });
+        Key(keys::F(10));
+        AppRun();
+        EXPECT_TRUE(app->Started());
+        AppDestroy();
     }
-    const auto before = TableBytes(*this, dir);
-    bool boxShown = false;
-    Step([&] {
-        boxShown = Shows("Cannot open the song table:");
-        EXPECT_TRUE(boxShown) << Screen();
-        EXPECT_FALSE(Shows("Warning"));
-    });
-    Key(keys::enter);
-    AppRun();
-    EXPECT_FALSE(app->Started());
-    AppDestroy();
-    EXPECT_EQ(TableBytes(*this, dir), before);
 }
 
 // A data file that cannot be opened for a reason other than its absence
@@ -152,10 +213,11 @@ TEST_F(StartTest, ADataFileThatCannotBeOpenedEndsTheProgramAndChangesNothing) {
         int error;
         const char* table;
         const char* reason;
+        bool toolNamed;  // the box points to the maintenance tool
     } cases[] = {
-        {"SONG.DAT", EACCES, "song", "its files cannot be opened."},
-        {"ALBUM.DAT", ENOMEDIUM, "album", "the drive is not ready."},
-        {"SONG.DAT", EMFILE, "song", "too many files are open."},
+        {"SONG.DAT", EIO, "song", "its files cannot be opened.", true},
+        {"ALBUM.DAT", ENOMEDIUM, "album", "the drive is not ready.", false},
+        {"SONG.DAT", EMFILE, "song", "too many files are open.", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.error));
@@ -175,6 +237,8 @@ TEST_F(StartTest, ADataFileThatCannotBeOpenedEndsTheProgramAndChangesNothing) {
         Step([&] {
             EXPECT_TRUE(Shows(std::string("Cannot open the ") + c.table + " table:")) << Screen();
             EXPECT_TRUE(Shows(c.reason)) << Screen();
+            EXPECT_EQ(Shows("Try cadenzo-tool check and rebuild."), c.toolNamed) << Screen();
+            EXPECT_TRUE(Shows("Cadenzo will end."));
             EXPECT_TRUE(Shows("Error"));
             EXPECT_FALSE(Shows("Databases not found!"));
             EXPECT_EQ(terminal.Tones().size(), 1u);

@@ -21,6 +21,7 @@
 #include "tests/app/support/app_fixture.h"
 #include "ui/color_dialog.h"
 #include "ui/desktop.h"
+#include "ui/help_window.h"
 #include "ui/palette.h"
 #include "ui/static_text.h"
 #include "ui/status_line.h"
@@ -28,6 +29,17 @@
 
 using apptest::AppFixture;
 namespace fs = std::filesystem;
+
+// The program's SIGTERM and SIGHUP handlers for one test, the defaults after.
+struct TerminationHandlers {
+    TerminationHandlers() { TerminationSignalsInstall(); }
+    ~TerminationHandlers() {
+        signal(SIGTERM, SIG_DFL);
+        signal(SIGHUP, SIG_DFL);
+    }
+    TerminationHandlers(const TerminationHandlers&) = delete;
+    TerminationHandlers& operator=(const TerminationHandlers&) = delete;
+};
 
 class UtilityTest : public AppFixture {
   protected:
@@ -248,13 +260,7 @@ TEST_F(UtilityTest, TheDosShellHandsTheTerminalBackAndRunsTheInterpreter) {
 // SIGTERM with a box open, with a menu open, and on the bare desktop: every
 // loop ends by itself and the shutdown closes the tables.
 TEST_F(UtilityTest, SigtermEndsEveryLoopAndShutsDownNormally) {
-    struct HandlersRestore {
-        ~HandlersRestore() {
-            signal(SIGTERM, SIG_DFL);
-            signal(SIGHUP, SIG_DFL);
-        }
-    } restore;
-    TerminationSignalsInstall();
+    TerminationHandlers handlers;
     ConfigWrite();
     TablesCreate();
     enum class Situation { box, menu, desktop };
@@ -275,6 +281,85 @@ TEST_F(UtilityTest, SigtermEndsEveryLoopAndShutsDownNormally) {
         EXPECT_TRUE(app->Started());
         EXPECT_TRUE(terminal.ScriptEmpty());
         EXPECT_TRUE(TableIsOpen(SongTable));
+        AppDestroy();
+        EXPECT_TRUE(OpenTableList().empty());
+    }
+}
+
+// SIGTERM while a loop runs inside one told to end: a press held on a box's
+// button, on a window's button in the main loop, on a scroll arrow, or a
+// window being moved by keys. The program still ends, presses nothing on the way
+// (the held Save stores no song) and closes the tables.
+TEST_F(UtilityTest, SigtermWhileAPressIsHeldOrAWindowIsMovedStillEndsTheProgram) {
+    TerminationHandlers handlers;
+    ConfigWrite();
+    TablesCreate();
+    HelpWrite({0});
+    enum class Situation { boxButton, windowButton, scrollArrow, windowMove };
+    for (Situation situation : {Situation::boxButton, Situation::windowButton,
+                                Situation::scrollArrow, Situation::windowMove}) {
+        SCOPED_TRACE(static_cast<int>(situation));
+        TerminationSignalClear();
+        auto terminate = [&] {
+            raise(SIGTERM);
+            terminal.ResizePush(80, 25);  // the wait returns, as on a signal
+        };
+        // Holds the left button down at a place, then the signal comes.
+        auto pressAndTerminate = [&](ui::Point at) {
+            terminal.MousePush(platform::MouseAction::press, at.x, at.y, ui::mouseLeft,
+                               ui::mouseLeft);
+            terminal.StepPush(terminate);
+        };
+        switch (situation) {
+            case Situation::boxButton:
+                MenuChoose(cmAbout);
+                break;
+            case Situation::windowButton:
+            case Situation::windowMove:
+                Key(keys::F(2));
+                Text("Yesterday");
+                break;
+            case Situation::scrollArrow:
+                Key(keys::F(1));
+                break;
+        }
+        Step([&] {
+            int col = -1, row = -1;
+            switch (situation) {
+                case Situation::boxButton:
+                    ASSERT_TRUE(terminal.TextFind("OK", &col, &row)) << Screen();
+                    pressAndTerminate({col, row});
+                    break;
+                case Situation::windowButton:
+                    ASSERT_TRUE(terminal.TextFind("Save", &col, &row)) << Screen();
+                    pressAndTerminate({col, row});
+                    break;
+                case Situation::scrollArrow:
+                    for (ui::View* v : app->ZOrder()) {
+                        if (auto* help = dynamic_cast<ui::HelpWindow*>(v))
+                            pressAndTerminate(help->ToGlobal(
+                                {help->Size().x - 1, help->Size().y - 2}));  // the down arrow
+                    }
+                    ASSERT_FALSE(terminal.ScriptEmpty()) << "no help window:\n" << Screen();
+                    break;
+                case Situation::windowMove: {
+                    ASSERT_TRUE(app->songEntryWindow);
+                    const int left = app->songEntryWindow->Origin().x;
+                    terminal.KeyPush(keys::CtrlF(5));
+                    terminal.KeyPush(keys::right);
+                    terminal.StepPush([&, left] {
+                        EXPECT_EQ(app->songEntryWindow->Origin().x, left + 1) << "moving";
+                        terminate();
+                    });
+                    break;
+                }
+            }
+        });
+        AppRun();
+        EXPECT_TRUE(app->Started());
+        EXPECT_TRUE(terminal.ScriptEmpty());
+        ASSERT_TRUE(TableIsOpen(SongTable));
+        EXPECT_EQ(RecordCount(SongTable), 0);
         AppDestroy();
         EXPECT_TRUE(OpenTableList().empty());
     }

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "catalog/records/catalog_changes.h"
 #include "catalog/records/catalog_keys.h"
+#include "catalog/records/table_definitions.h"
 #include "catalog/windows/catalog_tables.h"
-#include "catalog/windows/song_changes.h"
 #include "engine/index/key_ops.h"
 #include "engine/status.h"
+#include "engine/tables/table_lifecycle.h"
 #include "tests/catalog_windows/support/song_table_fixture.h"
 
 namespace {
@@ -123,7 +125,7 @@ TEST_F(BrowsePositionTest, StepsFromAnEntryRemovedElsewhereReachItsNeighbours) {
     BrowsePosition forward = At("Brown Sugar");
     BrowsePosition backward = At("Brown Sugar");
     SongRecord kept = Stored(brown);
-    ASSERT_EQ(SongRemove(SongTable, brown, kept, stored), SongChange::done);
+    ASSERT_EQ(SongRemove(SongTable, brown, kept, stored).outcome, ChangeOutcome::done);
     ASSERT_TRUE(PositionStep(SongTable, forward, +1));
     EXPECT_EQ(forward.recordNumber, miss);
     ASSERT_TRUE(PositionStep(SongTable, backward, -1));
@@ -146,8 +148,8 @@ TEST_F(BrowsePositionTest, NearMovesToTheNeighbourOfARemovedEntry) {
     for (const Case& c : cases) {
         BrowsePosition p = At(c.name);
         SongRecord stored;
-        ASSERT_EQ(SongRemove(SongTable, this->*c.removed, Stored(this->*c.removed), stored),
-                  SongChange::done);
+        ASSERT_EQ(SongRemove(SongTable, this->*c.removed, Stored(this->*c.removed), stored).outcome,
+                  ChangeOutcome::done);
         if (c.neighbour) {
             ASSERT_TRUE(PositionNear(SongTable, p, c.direction)) << c.name;
             EXPECT_EQ(p.recordNumber, this->*c.neighbour) << c.name;
@@ -158,6 +160,49 @@ TEST_F(BrowsePositionTest, NearMovesToTheNeighbourOfARemovedEntry) {
             EXPECT_TRUE(p.outside);
         }
     }
+}
+
+TEST_F(BrowsePositionTest, AfterARebuildAPositionFindsItsRecordByItsUniqueKeyOrStandsOutside) {
+    // Slot 1 freed: the rebuild moves Angie 2 -> 1, Miss You 3 -> 2, Brown Sugar 4 -> 3.
+    const SongRecord brownSong = Stored(brown), missSong = Stored(miss);
+    SongRecord stored;
+    ASSERT_TRUE(SongRemove(SongTable, wild, Stored(wild), stored).Done());
+    BrowsePosition onBrown;
+    onBrown.keyNumber = 3;  // albums: Some Girls, Soup, Sticky Fingers
+    ASSERT_TRUE(PositionSearch(SongTable, onBrown, SongKey(brownSong, 3)));
+    BrowsePosition onMiss = At("Miss You");
+    onMiss.outside = true;  // as after an End of Search
+    BrowsePosition gone = At("Angie");
+
+    TableClose(SongTable);
+    songTableDefinition.Rebuild();
+    ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
+    songTableDefinition.Open(SongTable);
+    ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
+
+    ASSERT_TRUE(PositionRefind(SongTable, onBrown, SongKey(brownSong, 1), SongKey(brownSong, 3)));
+    EXPECT_EQ(onBrown.recordNumber, 3);
+    EXPECT_EQ(onBrown.keyString.Text(), SongKey(brownSong, 3));
+    EXPECT_FALSE(onBrown.outside);
+    ASSERT_TRUE(PositionStep(SongTable, onBrown, -1));
+    EXPECT_EQ(Stored(onBrown.recordNumber).name.Text(), "Angie");
+
+    // An outside position stays outside: Next starts at the first entry.
+    ASSERT_TRUE(PositionRefind(SongTable, onMiss, SongKey(missSong, 1), SongKey(missSong, 1)));
+    EXPECT_EQ(onMiss.recordNumber, 2);
+    EXPECT_TRUE(onMiss.outside);
+    ASSERT_TRUE(PositionStep(SongTable, onMiss, +1));
+    EXPECT_EQ(Stored(onMiss.recordNumber).name.Text(), "Angie");
+
+    // A record that is gone (here: an empty key) leaves the position on no
+    // record, outside the index.
+    EXPECT_FALSE(PositionRefind(SongTable, gone, "", ""));
+    EXPECT_EQ(gone.recordNumber, 0);
+    EXPECT_TRUE(gone.outside);
+    EXPECT_FALSE(PositionRefind(SongTable, gone,
+                                SongKey(MakeSong("Wild Horses", "", "Sticky Fingers"), 1), ""));
+    ASSERT_TRUE(PositionStep(SongTable, gone, -1));
+    EXPECT_EQ(Stored(gone.recordNumber).name.Text(), "Miss You");
 }
 
 }  // namespace

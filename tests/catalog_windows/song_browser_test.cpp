@@ -3,6 +3,7 @@
 
 #include "catalog/records/catalog_keys.h"
 #include "catalog/records/hand_over.h"
+#include "catalog/windows/article_input_line.h"
 #include "catalog/windows/catalog_commands.h"
 #include "catalog/windows/catalog_tables.h"
 #include "catalog/windows/find_song_dialog.h"
@@ -75,12 +76,11 @@ TEST_F(SongBrowserTest, FindChoosesTheIndexOfTheFirstFieldFilledIn) {
         const char* shown;
     };
     const Case cases[] = {
-        {"yes", "", "", 1, "Yesterday"},        // a beginning of a name
-        {"h", "", "help!", 1, "Help"},          // name and album together
-        {"", "rolling", "", 2, "Angie"},        // first of the artist's songs
-        {"", "", "sticky", 3, "Wild Horses"},   // album only
-        {"", "rolling", "help!", 2, "Angie"},   // artist before album
-        {"The Who", "", "", 1, "Wild Horses"},  // Alt+F: value as typed
+        {"yes", "", "", 1, "Yesterday"},       // a beginning of a name
+        {"h", "", "help!", 1, "Help"},         // name and album together
+        {"", "rolling", "", 2, "Angie"},       // first of the artist's songs
+        {"", "", "sticky", 3, "Wild Horses"},  // album only
+        {"", "rolling", "help!", 2, "Angie"},  // artist before album
     };
     for (const Case& c : cases) {
         FindWith(c.name, c.artist, c.album);
@@ -97,6 +97,37 @@ TEST_F(SongBrowserTest, FindChoosesTheIndexOfTheFirstFieldFilledIn) {
         Pump();
     }
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(SongBrowserTest, FindAndEditTakeTheirLinesAfterTheArticleRuleFromTheLineToo) {
+    const RecordNumber light = Add("Light, The", "Rolling Stones", "Wonder");
+    // Alt+F with the focus still on the Name line: 'the light' is searched as
+    // 'LIGHT, THE', not 'THE LIGHT' (which would reach Wild Horses).
+    FindSongDialog* find = FindSongOpen(h->Desktop());
+    Pump();
+    ASSERT_EQ(FocusedControl(), find->NameLine());
+    Type("the light");
+    Key(keys::Alt('F'));
+    Pump();
+    SongFoundDialog* b = Browser();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(ShownName(b), "Light, The");
+    EXPECT_EQ(SongHandOver.name.Text(), "light, the");
+    EXPECT_EQ(b->position.recordNumber, light);
+
+    // Alt+E with the focus on the Artist line stores the moved artist...
+    ui::InputLine* artist = InputLines(*b)[1];
+    artist->Focus();
+    artist->TextSet("The Stones");
+    Press(keys::Alt('E'));
+    EXPECT_EQ(Stored(light), MakeSong("Light, The", "Stones, The", "Wonder"));
+    EXPECT_EQ(Lines(*b).artist.Text(), "Stones, The");
+    // ...and typing the stored value in its other form is no change.
+    artist->TextSet("The Stones");
+    Key(keys::Alt('E'));
+    BoxExpect("No changes made to current record", keys::esc);
+    Pump();
+    EXPECT_EQ(boxes.size(), 1u);
 }
 
 TEST_F(SongBrowserTest, FindWithNothingAtOrAfterTheValueKeepsTheWindowOpen) {
@@ -397,8 +428,9 @@ TEST_F(SongBrowserTest, DetailHandsTheShownAlbumToTheAlbumWindow) {
         EXPECT_EQ(albumInfoBroadcasts, before + 1);
         EXPECT_EQ(AlbumHandOver.albumName.Text(), shown.album.Text());
         EXPECT_EQ(AlbumHandOver.artist.Text(), shown.artist.Text());
-        EXPECT_EQ(AlbumHandOver.keyNumber, b->position.keyNumber);
-        EXPECT_EQ(AlbumHandOver.recordNumber, b->position.recordNumber);
+        // Looked up by album name and artist, whatever index the browser walks.
+        EXPECT_EQ(AlbumHandOver.keyNumber, 1);
+        EXPECT_EQ(AlbumHandOver.recordNumber, 0);
         EXPECT_EQ(AlbumHandOver.searchMode, 0);
         b->CloseNow();
         Pump();

@@ -62,12 +62,18 @@ TEST_F(SongEntryTest, SaveStoresTheSongAfterTheArticleRuleAndEmptiesTheFields) {
     EXPECT_EQ(Count(), 2);
 }
 
-TEST_F(SongEntryTest, AButtonPressedByItsLetterTakesTheValueAsTyped) {
+TEST_F(SongEntryTest, AButtonPressedByItsLetterFromTheLineTakesTheValueAfterTheArticleRule) {
     Fill("Hello", "Someone", "The Album");
+    Pump();
+    ASSERT_EQ(FocusedControl(), Line(2));
+    ASSERT_EQ(Line(2)->Text(), "The Album");
     Key(keys::Alt('S'));
     Pump();
     ASSERT_EQ(Count(), 1);
-    EXPECT_EQ(Stored(1).album.Text(), "The Album");
+    EXPECT_EQ(Stored(1), MakeSong("Hello", "Someone", "Album, The"));
+    EXPECT_EQ(Entries(3), (std::vector<IndexEntry>{{1, "ALBUM, THE" + std::string(40, ' ')}}));
+    // The history records what was stored.
+    EXPECT_EQ(ui::HistoryEntries(112), std::vector<std::string>{"Album, The"});
 }
 
 TEST_F(SongEntryTest, SaveByMouseTakesTheValuesAfterTheArticleRule) {

@@ -4,7 +4,8 @@
 // F10 ending with exit status 0, a later start without any dialog, the
 // rebuild offered and carried out when an index file has gone, the shell,
 // the help file found beside the program, the shutdown on SIGTERM and
-// SIGHUP, and a start without a terminal.
+// SIGHUP, a start without a terminal, and the command line (--help,
+// --version, a bad argument, the catalogue directory).
 //
 // Every wait is on screen content with a generous time-out, since the tests
 // may share a small machine with many others; a failing test leaves no
@@ -256,25 +257,34 @@ TEST_F(AppStartup, TerminationSignalsShutTheProgramDownNormally) {
     }
 }
 
-// Started with its input and output not a terminal, the program says why it
-// cannot run and touches no file in its directory.
-TEST(AppWithoutTerminal, SaysSoAndLeavesTheDirectoryAlone) {
-    std::string pattern = (fs::temp_directory_path() / "cadenzo-e2e-app-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path dir = pattern;
-    const fs::path errors = fs::temp_directory_path() / (dir.filename().string() + ".err");
-    const std::string program = BinDir() + "/cadenzo";
+// What a run without a terminal gave: exit status, standard output and
+// standard error.
+struct PlainRun {
+    int status = -1;
+    std::string out, err;
+};
 
+// Runs the program with `arguments` in `dir`, standard input from /dev/null
+// and both outputs to files, as a script or a pipe would.
+PlainRun RunWithoutTerminal(const fs::path& dir, const std::vector<std::string>& arguments) {
+    const std::string base = (fs::temp_directory_path() / dir.filename()).string();
+    const std::string outFile = base + ".out", errFile = base + ".err";
+    const std::string program = BinDir() + "/cadenzo";
+    std::vector<const char*> argv{program.c_str()};
+    for (const std::string& a : arguments) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    PlainRun run;
     const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
+    if (pid < 0) return run;
     if (pid == 0) {
         const int in = open("/dev/null", O_RDONLY);
-        const int out = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || chdir(dir.c_str()) != 0) _exit(120);
+        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(120);
         dup2(in, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
-        dup2(out, STDERR_FILENO);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        dup2(err, STDERR_FILENO);
+        execv(program.c_str(), const_cast<char* const*>(argv.data()));
         _exit(121);
     }
     int status = 0;
@@ -287,18 +297,93 @@ TEST(AppWithoutTerminal, SaysSoAndLeavesTheDirectoryAlone) {
         waitpid(pid, &status, 0);
         ADD_FAILURE() << "the program did not end";
     }
-    std::ifstream in(errors);
-    const std::string message{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_TRUE(WIFEXITED(status)) << "ended by a signal: " << message;
-    if (WIFEXITED(status)) {
-        EXPECT_EQ(WEXITSTATUS(status), 1) << message;
-    }
-    EXPECT_NE(message.find("cadenzo: the program needs a terminal"), std::string::npos) << message;
-    EXPECT_TRUE(fs::is_empty(dir)) << "no settings file, no tables";
-
+    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    auto slurp = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    };
+    run.out = slurp(outFile);
+    run.err = slurp(errFile);
     std::error_code ignored;
-    fs::remove(errors, ignored);
-    fs::remove_all(dir, ignored);
+    fs::remove(outFile, ignored);
+    fs::remove(errFile, ignored);
+    return run;
+}
+
+class AppWithoutTerminal : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "cadenzo-e2e-app-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+    fs::path dir;
+};
+
+// Started with its input and output not a terminal, the program says why it
+// cannot run and touches no file in its directory, nor the directory it is
+// given.
+TEST_F(AppWithoutTerminal, SaysSoAndLeavesTheDirectoryAlone) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"catalogue"}}) {
+        PlainRun run = RunWithoutTerminal(dir, args);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("cadenzo: the program needs a terminal"), std::string::npos)
+            << run.err;
+        EXPECT_TRUE(fs::is_empty(dir)) << "no settings file, no tables, no directory";
+    }
+}
+
+// --help and --version print on standard output and exit 0 without a
+// terminal; a bad command line is a usage message on standard error and
+// exit status 2. None of them touches a file.
+TEST_F(AppWithoutTerminal, HelpVersionAndABadCommandLine) {
+    PlainRun help = RunWithoutTerminal(dir, {"--help"});
+    EXPECT_EQ(help.status, 0) << help.err;
+    EXPECT_EQ(help.out.rfind("Usage: cadenzo [DIR]\n", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+
+    PlainRun version = RunWithoutTerminal(dir, {"--version"});
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out, "cadenzo 2.0\n");
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--bogus"}, std::vector<std::string>{"one", "two"}}) {
+        PlainRun bad = RunWithoutTerminal(dir, args);
+        EXPECT_EQ(bad.status, 2) << bad.err;
+        EXPECT_EQ(bad.out, "");
+        EXPECT_EQ(bad.err.rfind("cadenzo: ", 0), 0u) << bad.err;
+        EXPECT_NE(bad.err.find("Try 'cadenzo --help'."), std::string::npos) << bad.err;
+    }
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
+// `cadenzo DIR` works in DIR, creating it (with its parents) when it is
+// missing, wherever the program was started.
+TEST_F(AppStartup, TheDirectoryGivenIsCreatedAndHoldsTheCatalogue) {
+    const fs::path catalogue = dir / "music" / "catalogue";
+    e2e::TmuxSession::Options options;
+    options.directory = dir.string();
+    session = std::make_unique<e2e::TmuxSession>(
+        std::vector<std::string>{BinDir() + "/cadenzo", "music/catalogue"}, options);
+    ASSERT_TRUE(session->Started());
+    ASSERT_TRUE(session->WaitFor("Creating New Configuration File", kWait))
+        << session->ScreenText();
+    session->Keys({"Enter"});
+    ASSERT_TRUE(session->WaitFor("Databases not found!", kWait)) << session->ScreenText();
+    session->Keys({"M-o"});
+    ASSERT_TRUE(session->WaitGone("Databases not found!", kWait)) << session->ScreenText();
+    session->Keys({"F10"});
+    EndsWithStatusZero();
+    for (const char* name : {"CADENZO.CFG", "SONG.DAT", "SONG.IX", "ALBUM.DAT", "ALBUM.IX"}) {
+        EXPECT_TRUE(fs::exists(catalogue / name)) << name;
+        EXPECT_FALSE(fs::exists(dir / name)) << name;
+    }
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 // rerunning engine tests written for the heap cache. A start with the
 // minimumHeapPages flag becomes the program's start (300 pages in the
 // store); a start meant to give n heap pages from a small heap budget gives
-// n pages in the store instead. The file that includes this one defines
-// STORE_STRICT_REMAPPING as true for the strict remapping (an address kept
-// across a bank switch reaches another page or faults) or false for the
-// manager's window of pointers, the program's own.
+// n pages in the store instead. The file that includes this one may define
+// STORE_STRICT_REMAPPING as false for the manager's window of pointers, the
+// program's own; by default the strict remapping (an address kept across a
+// bank switch reaches another page or faults).
 #pragma once
+
+#ifndef STORE_STRICT_REMAPPING
+#define STORE_STRICT_REMAPPING true
+#endif
 
 #include <gtest/gtest.h>
 

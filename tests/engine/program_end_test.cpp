@@ -1,6 +1,6 @@
 // Program end: the exit handler closes open tables; a termination signal is
-// acted on between operations; an exit in the middle of an operation closes
-// the files without marking a half-changed table clean.
+// acted on between operations; an exit in the middle of an operation, or of
+// a unit, closes the files without marking a half-changed table clean.
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -10,10 +10,13 @@
 #include "engine/engine_start.h"
 #include "engine/engine_state.h"
 #include "engine/guard.h"
+#include "engine/index/index_check.h"
+#include "engine/index/key_ops.h"
 #include "engine/program_end.h"
 #include "engine/status.h"
 #include "engine/tables/record_ops.h"
 #include "engine/tables/table_lifecycle.h"
+#include "engine/tables/table_unit.h"
 #include "tests/engine/support/engine_test_kit.h"
 
 namespace {
@@ -106,6 +109,78 @@ TEST_F(ProgramEndTest, ASecondSignalEndsAProgramThatNeverPolls) {
         },
         ::testing::KilledBySignal(SIGTERM), "");
     EXPECT_EQ(FileBytes(dir / "SONG.DAT")[20], 1);  // nothing closed: a rebuild follows
+}
+
+// In the child: 300 records with their keys, then a unit of 30 more on the
+// journaled table, left open. With 8 cache pages the unit has had to commit
+// its journal and write pages already.
+DbTable* UnitInProgress(const TempDir& dir) {
+    ProgramEndInstall();
+    EngineStart(kMinimumHeapPagesFlag + 20000, 0);
+    DbTable* table = nullptr;
+    auto save = [&](int i) {
+        std::vector<std::uint8_t> r(157, 0);
+        r[4] = std::uint8_t(i);
+        RecordNumber n = 0;
+        RecordAdd(table, n, r);
+        const std::string digits = std::to_string(i);  // reversed: spread over key 1
+        KeyAdd(table, 1, n, KeyString("Title " + std::string(digits.rbegin(), digits.rend())));
+        KeyAdd(table, 2, n, KeyString("Artist " + std::to_string(i % 9)));
+        KeyAdd(table, 3, n, KeyString("Album " + std::to_string(i % 5)));
+        if (!DbStatus.ok) std::_Exit(3);
+    };
+    TableOpen(table, dir / "Song", false);
+    for (int i = 1; i <= 300; ++i) save(i);
+    TableClose(table);
+    TableOpen(table, dir / "Song", true);
+    UnitBegin(table);
+    for (int i = 1000; i < 1030; ++i) save(i);
+    if (FileBytes(dir / "SONG.DIA").size() <= 1) std::_Exit(4);
+    return table;
+}
+
+// What the next run finds after a program end inside the unit: the 300
+// records, sound keys, and the journal settled.
+void ExpectTableBeforeTheUnit(const TempDir& dir) {
+    EngineStart(kMinimumHeapPagesFlag + 20000, 0);
+    DbTable* table = nullptr;
+    TableOpen(table, dir / "Song", true);
+    ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
+    EXPECT_EQ(RecordCount(table), 300);
+    for (int k = 1; k <= 3; ++k) {
+        IndexCheckReport report;
+        ASSERT_TRUE(IndexCheck(table, k, report));
+        EXPECT_TRUE(report.Clean()) << report.Summary();
+        EXPECT_EQ(report.entries, 300);
+    }
+    TableClose(table);
+    EngineStop();
+    EXPECT_EQ(FileBytes(dir / "SONG.DIA").size(), 1u);
+}
+
+TEST_F(ProgramEndTest, ExitInsideAUnitLeavesTheJournalToTheNextOpen) {
+    EXPECT_EXIT(
+        {
+            UnitInProgress(dir);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_GT(FileBytes(dir / "SONG.DIA").size(), 1u) << "the exit wrote nothing more";
+    ExpectTableBeforeTheUnit(dir);
+}
+
+TEST_F(ProgramEndTest, ASignalBetweenTheOperationsOfAUnitEndsItUnfinished) {
+    EXPECT_EXIT(
+        {
+            DbTable* table = UnitInProgress(dir);
+            std::raise(SIGTERM);
+            RecordNumber n = 0;
+            std::vector<std::uint8_t> r(157, 0);
+            RecordAdd(table, n, r);  // the exit step ends the program
+            std::_Exit(5);
+        },
+        ::testing::ExitedWithCode(128 + SIGTERM), "");
+    ExpectTableBeforeTheUnit(dir);
 }
 
 // The program installs the handler before anything else; the engine's own

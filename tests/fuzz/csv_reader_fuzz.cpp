@@ -3,9 +3,10 @@
 // song row, an album row and a header.
 //
 // Expected: reading ends (each record consumes input), line numbers rise
-// and stay within the text's lines, a record written back by CsvRecord reads
-// back as the same fields, and a row that is accepted gives counted fields
-// within their capacities.
+// and stay within the text's lines, the same text handed out a few bytes at
+// a time (as a pipe does) reads as the same records and error, a record
+// written back by CsvRecord reads back as the same fields, and a row that is
+// accepted gives counted fields within their capacities.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -58,8 +59,20 @@ void RowsTry(const std::vector<std::string>& row) {
     } else {
         fuzz::Expect(!reason.empty(), "an album row is refused without a reason");
     }
-    HeaderMatches(row, songColumns);
-    HeaderMatches(row, albumColumns);
+    // The row as a header, then as a row in that header's order.
+    for (const auto* columns : {&songColumns, &albumColumns}) {
+        ColumnOrder order;
+        std::string why;
+        if (!HeaderRead(row, *columns,
+                        *columns == songColumns ? songRequiredColumns : albumRequiredColumns, order,
+                        why)) {
+            fuzz::Expect(!why.empty(), "a header is refused without a reason");
+            continue;
+        }
+        std::vector<std::string> ordered;
+        fuzz::Expect(RowInOrder(row, order, ordered, why) && ordered.size() == columns->size(),
+                     "a header's own row does not fit it");
+    }
     if (!row.empty()) {
         std::uint16_t media = 0;
         reason.clear();
@@ -77,11 +90,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const std::size_t lines = 1 + std::size_t(std::count(text.begin(), text.end(), '\n'));
     CsvReader reader(text);
-    std::vector<std::string> fields;
-    std::size_t line = 0, lastLine = 0, lastPosition = reader.Position();
-    std::string error;
+    // The same text in pieces of 1 to 8 bytes, the size taken from the text.
+    const std::size_t step = 1 + (size > 0 ? data[0] % 8 : 0);
+    CsvReader pieces([text, step, at = std::size_t(0)](char* buffer, std::size_t room) mutable {
+        std::size_t n = std::min({room, step, text.size() - at});
+        std::copy_n(text.data() + at, n, buffer);
+        at += n;
+        return long(n);
+    });
+    std::vector<std::string> fields, pieceFields;
+    std::size_t line = 0, lastLine = 0, lastPosition = reader.Position(), pieceLine = 0;
+    std::string error, pieceError;
     std::size_t records = 0;
-    while (reader.Next(fields, line, error)) {
+    for (;;) {
+        bool more = reader.Next(fields, line, error);
+        bool pieceMore = pieces.Next(pieceFields, pieceLine, pieceError);
+        fuzz::Expect(more == pieceMore && fields == pieceFields && error == pieceError &&
+                         (!more || line == pieceLine),
+                     "the text read in pieces gives other records or errors");
+        if (!more) break;
         fuzz::Expect(++records <= size + 1,
                      "the reader gives more records than the text has bytes");
         fuzz::Expect(reader.Position() > lastPosition, "a record that consumes no input");

@@ -25,6 +25,8 @@
 namespace {
 
 const std::vector<std::string> tableFiles = {"J.DAT", "J.DIA", "J.IX"};
+// The open also looks for the rebuild's save file, which never exists here.
+const std::vector<std::string> watchedFiles = {"J.DAT", "J.DIA", "J.IX", "J.SAV"};
 
 struct Pristine {
     std::string path;  // the table name with its directory
@@ -57,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     fuzz::FileWrite(FilePath("J.IX"), pristine.index);
     fuzz::FileWrite(FilePath("J.DIA"), input, size);
     {
-        fuzz::PathWatch watch(fuzz::ScratchDirectory(), tableFiles);
+        fuzz::PathWatch watch(fuzz::ScratchDirectory(), watchedFiles);
         DbTable* table = nullptr;
         TableOpen(table, pristine.path, true);
         fuzz::ExpectStatus({10180, 10190}, "TableOpen with the journal");

@@ -32,7 +32,8 @@
 
 namespace {
 
-const std::vector<std::string> tableFiles = {"T.DAT", "T.DIA", "T.IX"};
+// The open also looks for the rebuild's save file, which never exists here.
+const std::vector<std::string> tableFiles = {"T.DAT", "T.DIA", "T.IX", "T.SAV"};
 
 struct Entry {
     KeyString value;

@@ -6,9 +6,11 @@
 // a failure loses no record (the file the records come from is still there,
 // unchanged, as data or save file). After a success there is no save file,
 // the table opens, both indexes are clean, key 1 holds one entry for each
-// distinct value among the records in use (the rest were removed as
-// duplicates, and only then is there a message file), key 2 holds them all,
+// distinct value among the records in use of the slots it reads (the rest
+// were removed as duplicates, and only then is there a message file), key 2
+// holds them all,
 // and nothing but the table's files is reached.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -40,15 +42,36 @@ std::string PathOf(const std::string& name) {
 }
 
 struct Expected {
-    std::int32_t inUse = 0;     // whole slots after slot 0 with status 0
+    std::int32_t inUse = 0;     // slots read after slot 0 with status 0
     std::int32_t distinct = 0;  // distinct key 1 values among them
 };
+
+std::int32_t Le32(const std::uint8_t* p) {
+    return std::int32_t(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                        std::uint32_t(p[3]) << 24);
+}
+
+// The slots the rebuild reads: those a sound, clean header of this record
+// length counts when the file holds at most one more, else every whole slot.
+std::size_t SlotsRead(const std::vector<std::uint8_t>& source) {
+    const std::size_t length = fuzz::kSmallRecordLength;
+    const std::size_t inFile = source.size() / length - 1;
+    const std::uint8_t* h = source.data();
+    const std::int32_t head = Le32(h), free = Le32(h + 4), highest = Le32(h + 8);
+    const bool trusted = Le32(h + 12) == std::int32_t(length) && h[20] == 0 && h[16] <= 5 &&
+                         highest >= 0 && free >= 0 && free <= highest &&
+                         (head == -1 || (head >= 1 && head <= highest));
+    if (trusted && inFile <= std::size_t(highest) + 1)
+        return std::min<std::size_t>(inFile, highest);
+    return inFile;
+}
 
 Expected Count(const std::vector<std::uint8_t>& source) {
     Expected e;
     std::set<std::string> seen;
     const std::size_t length = fuzz::kSmallRecordLength;
-    for (std::size_t at = length; at + length <= source.size(); at += length) {
+    const std::size_t end = (SlotsRead(source) + 1) * length;
+    for (std::size_t at = length; at + length <= end; at += length) {
         const std::uint8_t* record = source.data() + at;
         if (record[0] | record[1] | record[2] | record[3]) continue;
         ++e.inUse;
@@ -96,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     {
         fuzz::PathWatch watch(fuzz::ScratchDirectory(), tableFiles);
         TableRebuild(PathOf("R"), fuzz::kSmallRecordLength, 2, smallKeys, KeyOf);
-        fuzz::ExpectStatus({10070, 10190, 10413}, "TableRebuild");
+        fuzz::ExpectStatus({10070, 10190}, "TableRebuild");
         fuzz::Expect(OpenTableList().empty(), "the rebuild left a table open");
         if (DbStatus.ok) {
             const Expected expected = Count(source);

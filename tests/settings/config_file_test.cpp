@@ -4,11 +4,13 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <numeric>
 #include <vector>
@@ -66,6 +68,24 @@ std::vector<std::uint8_t> DefaultPrinterBytes() {
     b[35] = 1, b[36] = '@';                                         // resetCode
     b[46] = 4, b[47] = 'L', b[48] = 'P', b[49] = 'T', b[50] = '1';  // printerDevice
     return b;
+}
+
+// Runs `body` in a child process and returns its exit status, or -1 when it
+// did not end within 10 seconds (it is killed then): a blocked open fails the
+// test instead of hanging it.
+int InChild(const std::function<int()>& body) {
+    const pid_t pid = fork();
+    if (pid < 0) return -2;
+    if (pid == 0) _exit(body());
+    int status = 0;
+    for (int waited = 0; waited < 1000; ++waited) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
 }
 
 class ConfigFileTest : public ::testing::Test {
@@ -278,44 +298,114 @@ TEST_F(ConfigFileTest, SavingWritesTheSettingsInForceAndLeavesNoTemporaryFile) {
     EXPECT_EQ(next.modeChanges, std::vector<std::uint16_t>{0x0103});
 }
 
-// A save that cannot create the new file, and one whose writing fails half
-// way (the disk full, here a file-size limit below 189 bytes): the user is
-// told, and the previous file stays whole.
+// A save whose writing fails half way (the disk full, here a file-size limit
+// below 189 bytes): the user is told, the half-written new file is removed
+// and the previous file stays whole.
 TEST_F(ConfigFileTest, AFailedSaveTellsTheUserAndKeepsThePreviousFile) {
-    enum class Failure { create, write };
-    for (Failure failure : {Failure::create, Failure::write}) {
-        SCOPED_TRACE(failure == Failure::create ? "create" : "write");
-        fs::remove_all(dir / "CADENZO.NEW");
-        fs::remove(cfg());
-        MemoryHost h;
-        LoadConfig(h, dir.string());
-        auto before = Bytes(cfg());
-        ASSERT_EQ(before.size(), 189u);
-        h.palette[5] = 0x00;
-        bool saved = true;
-        if (failure == Failure::create) {
-            fs::create_directory(dir / "CADENZO.NEW");  // the new file cannot be created
-            saved = SaveConfig(h, dir.string());
-        } else {
-            struct rlimit kept {};
-            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &kept), 0);
-            struct sigaction ignore {
-            }, keptAction{};
-            ignore.sa_handler = SIG_IGN;
-            sigaction(SIGXFSZ, &ignore, &keptAction);
-            struct rlimit small = kept;
-            small.rlim_cur = 100;
-            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-            saved = SaveConfig(h, dir.string());
-            setrlimit(RLIMIT_FSIZE, &kept);
-            sigaction(SIGXFSZ, &keptAction, nullptr);
-            EXPECT_FALSE(fs::exists(dir / "CADENZO.NEW")) << "the half-written file is removed";
-        }
-        EXPECT_FALSE(saved);
-        ASSERT_EQ(h.notices.size(), 2u);
-        EXPECT_EQ(h.notices[1], kWriteNotice);
-        EXPECT_EQ(Bytes(cfg()), before);
+    LoadConfig(host, dir.string());
+    auto before = Bytes(cfg());
+    ASSERT_EQ(before.size(), 189u);
+    host.palette[5] = 0x00;
+    struct rlimit kept {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &kept), 0);
+    struct sigaction ignore {
+    }, keptAction{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &keptAction);
+    struct rlimit small = kept;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = SaveConfig(host, dir.string());
+    setrlimit(RLIMIT_FSIZE, &kept);
+    sigaction(SIGXFSZ, &keptAction, nullptr);
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(fs::exists(dir / "CADENZO.NEW")) << "the half-written file is removed";
+    ASSERT_EQ(host.notices.size(), 2u);
+    EXPECT_EQ(host.notices[1], kWriteNotice);
+    EXPECT_EQ(Bytes(cfg()), before);
+}
+
+// When the new file cannot be created beside the settings file (here a
+// directory stands in its name), the settings file itself is rewritten in
+// place, whole; when that cannot be written either, the user is told.
+TEST_F(ConfigFileTest, ASaveThatCannotCreateTheNewFileRewritesTheFileInPlace) {
+    LoadConfig(host, dir.string());
+    fs::create_directory(dir / "CADENZO.NEW");
+    host.palette[5] = 0x4E;
+    host.mode = 0x0103;
+    EXPECT_TRUE(SaveConfig(host, dir.string()));
+    EXPECT_EQ(host.notices.size(), 1u) << "only the first start's notice";
+    auto bytes = Bytes(cfg());
+    ASSERT_EQ(bytes.size(), 189u);
+    auto back = ConfigDecode(bytes);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->palette, host.palette);
+    EXPECT_EQ(back->screenMode, 0x0103);
+    EXPECT_TRUE(fs::is_directory(dir / "CADENZO.NEW"));
+
+    // A longer file is cut to the 189 bytes written.
+    {
+        std::ofstream grow(cfg(), std::ios::binary | std::ios::app);
+        grow << "trailing bytes";
     }
+    EXPECT_TRUE(SaveConfig(host, dir.string()));
+    EXPECT_EQ(Bytes(cfg()), bytes);
+
+    // No settings file to rewrite: the save fails and says so.
+    fs::remove(cfg());
+    EXPECT_FALSE(SaveConfig(host, dir.string()));
+    ASSERT_EQ(host.notices.size(), 2u);
+    EXPECT_EQ(host.notices[1], kWriteNotice);
+    EXPECT_FALSE(fs::exists(cfg()));
+}
+
+// The real case: a directory the user may not write, holding a settings file
+// the user may write. The save runs in a child process as an unprivileged
+// user (the tests may run as root, whom permissions do not stop).
+TEST_F(ConfigFileTest, SaveOptionsInAReadOnlyDirectoryRewritesAWritableSettingsFile) {
+    LoadConfig(host, dir.string());
+    const uid_t user = geteuid() == 0 ? 65534 : geteuid();
+    const gid_t group = geteuid() == 0 ? 65534 : getegid();
+    ASSERT_EQ(chown(cfg().c_str(), user, group), 0);
+    ASSERT_EQ(chmod(cfg().c_str(), 0644), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+    host.palette[7] = 0x5B;
+    const int status = InChild([&] {
+        if (geteuid() == 0 && (setgid(group) != 0 || setuid(user) != 0)) return 3;
+        if (access(dir.c_str(), W_OK) == 0) return 4;  // the directory must refuse
+        host.notices.clear();
+        if (!SaveConfig(host, dir.string())) return 1;
+        return host.notices.empty() ? 0 : 2;
+    });
+    chmod(dir.c_str(), 0700);
+    ASSERT_EQ(status, 0);
+    auto back = ConfigDecode(Bytes(cfg()));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->palette[7], 0x5B);
+    EXPECT_FALSE(fs::exists(dir / "CADENZO.NEW"));
+}
+
+// A FIFO named CADENZO.CFG neither blocks the start nor is read: it counts as
+// a missing file (the notice, the defaults and a new, regular settings file);
+// a FIFO in place of the file to rewrite in place fails at once.
+TEST_F(ConfigFileTest, AFifoInPlaceOfTheSettingsFileDoesNotBlock) {
+    ASSERT_EQ(mkfifo(cfg().c_str(), 0644), 0);
+    int status = InChild([&] {
+        LoadConfig(host, dir.string());
+        if (host.notices.size() != 1 || host.notices[0] != kOpenNotice) return 1;
+        return fs::is_regular_file(cfg()) && fs::file_size(cfg()) == 189 ? 0 : 2;
+    });
+    EXPECT_EQ(status, 0);
+
+    fs::remove(cfg());
+    ASSERT_EQ(mkfifo(cfg().c_str(), 0644), 0);
+    fs::create_directory(dir / "CADENZO.NEW");
+    status = InChild([&] {
+        if (SaveConfig(host, dir.string())) return 1;
+        return host.notices.size() == 1 && host.notices[0] == kWriteNotice ? 0 : 2;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(fs::is_fifo(cfg()));
 }
 
 TEST_F(ConfigFileTest, AFileNamedInAnotherCaseIsReadAndReplacedInPlace) {

@@ -33,6 +33,15 @@ TEST(CatalogRows, SongRowsPassTheWindowsRules) {
         // A 50-character text with the article is kept as typed: the moved
         // form would not fit.
         {{"The " + std::string(46, 'y'), "a", "b"}, true, "The " + std::string(46, 'y'), "a", ""},
+        // Control characters are refused: export could not give them back.
+        {{"a\tb", "a", "b"}, false, "", "", "name: a tab at byte 2"},
+        {{"a", "two\nlines", "b"}, false, "", "", "artist: a line break at byte 4"},
+        {{"a", "b", "cr\r"}, false, "", "", "album: a carriage return at byte 3"},
+        {{std::string("nul\0", 4), "a", "b"}, false, "", "", "name: NUL at byte 4"},
+        {{"a", "\x7F", "b"}, false, "", "", "artist: U+007F at byte 1"},
+        {{"a", "\x1B[31m", "b"}, false, "", "", "artist: U+001B at byte 1"},
+        // The PC's graphic symbols for the low bytes are characters like any other.
+        {{"\xE2\x98\xBA", "a", "b"}, true, "\x01", "a", ""},
     };
     for (const auto& c : cases) {
         SongRecord s;
@@ -87,10 +96,50 @@ TEST(CatalogRows, AlbumRowsDatesAndMedia) {
     }
 }
 
-TEST(CatalogRows, HeaderAndMediaText) {
-    EXPECT_TRUE(HeaderMatches({"Name", " artist ", "ALBUM"}, songColumns));
-    EXPECT_FALSE(HeaderMatches({"name", "album", "artist"}, songColumns));
-    EXPECT_FALSE(HeaderMatches({"name", "artist"}, songColumns));
+TEST(CatalogRows, HeaderColumnsByNameInAnyOrder) {
+    struct Case {
+        bool songs;
+        std::vector<std::string> header;
+        std::vector<int> fieldOf;  // empty: refused
+        std::string reasonPart;
+    } cases[] = {
+        {true, {"Name", " artist ", "ALBUM"}, {0, 1, 2}, ""},
+        {true, {"album", "NAME", "artist"}, {1, 2, 0}, ""},
+        {true, {"name", "artist"}, {}, "the required column 'album' is missing"},
+        {true, {"artist"}, {}, "the required columns 'name,album' are missing"},
+        {true, {"title", "artist", "album"}, {}, "unknown column 'title'"},
+        {true, {"name", "artist", "album", "year"}, {}, "unknown column 'year'"},
+        {true, {"name", "Name", "artist", "album"}, {}, "the column 'name' is named twice"},
+        {false, {"artist", "name"}, {1, 0, -1, -1, -1, -1, -1, -1, -1}, ""},
+        {false, {"name", "label"}, {}, "the required column 'artist' is missing"},
+    };
+    for (const auto& c : cases) {
+        ColumnOrder order;
+        std::string reason;
+        bool ok = HeaderRead(c.header, c.songs ? songColumns : albumColumns,
+                             c.songs ? songRequiredColumns : albumRequiredColumns, order, reason);
+        EXPECT_EQ(ok, !c.fieldOf.empty()) << c.header[0] << ": " << reason;
+        if (ok)
+            EXPECT_EQ(order.fieldOf, c.fieldOf) << c.header[0];
+        else
+            EXPECT_NE(reason.find(c.reasonPart), std::string::npos) << reason;
+    }
+
+    // Rows follow their header's order; a column left out is an empty field.
+    ColumnOrder order;
+    std::string reason;
+    ASSERT_TRUE(HeaderRead({"artist", "name"}, albumColumns, albumRequiredColumns, order, reason));
+    std::vector<std::string> ordered;
+    ASSERT_TRUE(RowInOrder({"Pink Floyd", "The Wall"}, order, ordered, reason));
+    EXPECT_EQ(ordered,
+              (std::vector<std::string>{"The Wall", "Pink Floyd", "", "", "", "", "", "", ""}));
+    AlbumRecord a;
+    EXPECT_TRUE(AlbumFromRow(ordered, a, reason)) << reason;
+    EXPECT_FALSE(RowInOrder({"one"}, order, ordered, reason));
+    EXPECT_EQ(reason, "1 field, 2 expected");
+}
+
+TEST(CatalogRows, MediaText) {
     EXPECT_EQ(MediaText(0), "");
     EXPECT_EQ(MediaText(mediaAllBits), "CD;LP;Cassette;45;EP;DAT");
     uint16_t media = 0;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -108,10 +109,44 @@ TEST(HelpCompilerTest, CountsBeyondTheFilesFieldsAreErrors) {
             text += c.line;
             if (c.line[0] == '{' && i % 1000 == 999) text += "\n\n";  // short paragraphs
         }
-        CompileResult r = CompileOne(text);
+        // Without a width limit: the long lines of this test are not its point.
+        CompileResult r = HelpSourceCompile({{"a.txt", text}}, std::numeric_limits<size_t>::max());
         ASSERT_EQ(r.errors.size(), 1u);
         EXPECT_NE(r.errors[0].Text().find(c.fragment), std::string::npos) << r.errors[0].Text();
         EXPECT_NO_THROW(ui::HelpFileImage(r.entries));
+    }
+}
+
+// Nothing is cut in the help window at its default size (48 columns inside
+// the frame): a wider title, verbatim line or word is an error naming its
+// line; what is shown counts, not the markup of a cross-reference.
+TEST(HelpCompilerTest, WhatTheHelpWindowWouldCutIsAnError) {
+    EXPECT_EQ(HelpLineWidth(), 48u);
+    const std::string w48(48, 'w'), w49(49, 'w');
+    struct Case {
+        std::string source;
+        int line;  // 0: accepted
+        const char* fragment;
+    } cases[] = {
+        {".topic 1 " + w48 + "\nx\n", 0, ""},
+        {".topic 1 " + w49 + "\nx\n", 1, "title 49 columns wide"},
+        {".topic 1\nx\n " + std::string(47, 'v') + "\n", 0, ""},
+        {".topic 1\nx\n " + std::string(48, 'v') + "\n", 3, "line 49 columns wide"},
+        {".topic 1\nx\n {" + std::string(47, 'k') + ":1}\n", 0, ""},
+        {".topic 1\nWords " + w48 + " and more words to wrap\n", 0, ""},
+        {".topic 1\nok\nWords " + w49 + " too\n", 3, "word 49 columns wide"},
+        {".topic 1\n{" + w49 + ":1}\n", 2, "word 49 columns wide"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        CompileResult r = CompileOne(c.source);
+        if (c.line == 0) {
+            EXPECT_TRUE(r.ok()) << r.errors[0].Text();
+            continue;
+        }
+        ASSERT_EQ(r.errors.size(), 1u);
+        EXPECT_EQ(r.errors[0].line, c.line);
+        EXPECT_NE(r.errors[0].Text().find(c.fragment), std::string::npos) << r.errors[0].Text();
     }
 }
 

@@ -15,7 +15,7 @@
 #include "engine/status.h"
 #include "engine/tables/record_ops.h"
 #include "engine/tables/table_lifecycle.h"
-#include "tests/tools/tool_run.h"
+#include "tests/tools/tool_fixture.h"
 
 namespace {
 
@@ -53,45 +53,7 @@ const char* const albumsExport =
     "Help!,\"Beatles, The\",Parlophone,1965,Pop,LP,\"first, pressing\",,\r\n"
     "\"Wall, The\",Pink Floyd,Harvest,11/30/79,Rock,CD;LP,,,\r\n";
 
-class Tool : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char templ[] = "/tmp/cadenzo-tool-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir_ = templ;
-        fs::create_directory(dir_ + "/tables");
-        tables_ = dir_ + "/tables";
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    ToolResult Run(std::vector<std::string> args) {
-        args.insert(args.begin(), {"--dir", tables_});
-        return ToolRun(args, dir_ + "/run");
-    }
-    void Write(const std::string& name, const std::string& text) {
-        std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
-    }
-    std::string In(const std::string& name) const { return dir_ + "/" + name; }
-    std::uintmax_t Size(const std::string& name) const {
-        return fs::file_size(tables_ + "/" + name);
-    }
-
-    // Opens the song table in this process (journaled, as the program does).
-    DbTable* OpenSongs() {
-        EngineStart(kMinimumHeapPagesFlag + 20000, 0);
-        EXPECT_TRUE(DbStatus.ok);
-        DbTable* t = nullptr;
-        TableOpen(t, tables_ + "/Song", true);
-        EXPECT_TRUE(DbStatus.ok) << DbStatus.code;
-        return t;
-    }
-    void CloseSongs(DbTable*& t) {
-        TableClose(t);
-        EngineStop();
-    }
-
-    std::string dir_, tables_;
-};
+using Tool = ToolFixture;
 
 TEST_F(Tool, CreateImportCheckExportRebuild) {
     ToolResult r = Run({"create"});
@@ -136,7 +98,8 @@ TEST_F(Tool, CreateImportCheckExportRebuild) {
     EXPECT_NE(r.out.find("records in use: 6"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("records in use: 2"), std::string::npos) << r.out;
     // Six songs fit in one leaf of every key; two albums likewise.
-    for (const char* key : {"key 1 (length 100, unique): 6 entries, tree height 1, 1 pages",
+    for (const char* key : {"key 1 (length 100, unique): 6 entries, tree height 1, 1 page in the "
+                            "tree, 0 free pages, 1 page in all",
                             "key 2 (length 50, duplicates allowed): 6 entries, tree height 1",
                             "key 3 (length 50, duplicates allowed): 6 entries, tree height 1",
                             "key 1 (length 100, unique): 2 entries, tree height 1"})
@@ -253,7 +216,10 @@ TEST_F(Tool, RefusesWhatItCannotDo) {
     Write("bad_header.csv", "title,artist,album\nx,y,z\n");
     ToolResult r = Run({"import", "songs", In("bad_header.csv")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("the header row must be name,artist,album"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("line 1: header row: unknown column 'title' (the columns are "
+                         "name,artist,album)"),
+              std::string::npos)
+        << r.err;
     r = Run({"import", "songs", In("missing.csv")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("cannot read"), std::string::npos);
@@ -265,7 +231,7 @@ TEST_F(Tool, RefusesWhatItCannotDo) {
     r = Run({"import", "songs", In("open_quote.csv")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("line 3: a quoted field is not closed"), std::string::npos) << r.err;
-    EXPECT_NE(r.out.find("Stored 1 songs"), std::string::npos);
+    EXPECT_NE(r.out.find("Stored 1 song, refused 0 rows."), std::string::npos) << r.out;
     r = Run({"--dir", In("nowhere"), "check"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("cannot change into"), std::string::npos);
@@ -418,13 +384,16 @@ TEST_F(Tool, KilledImportLeavesNoDamage) {
         }
         ASSERT_TRUE(running) << "the import ended before it was stopped";
         // The last round asks it to stop (SIGTERM): it stops between two
-        // operations, closing its tables.
+        // rows, closing its tables, so nothing is left incomplete.
         kill(pid, round == 2 ? SIGTERM : SIGKILL);
         ToolResult killed = ToolWait(pid, dir_ + "/import");
         EXPECT_EQ(killed.exitCode, 128 + (round == 2 ? SIGTERM : SIGKILL)) << killed.err;
         unsetenv("CADENZO_EMS");
         ToolResult r = Run({"check"});
         ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 3) << r.exitCode << "\n" << r.out << r.err;
+        if (round == 2) {
+            EXPECT_EQ(r.exitCode, 0) << r.out;
+        }
         EXPECT_EQ(r.out.find("damage"), std::string::npos) << r.out;
         size_t incomplete = 0;
         for (size_t at = r.out.find("incomplete"); at != std::string::npos;

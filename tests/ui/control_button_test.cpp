@@ -5,6 +5,7 @@
 #include "ui/cluster.h"
 #include "ui/input_line.h"
 #include "ui/menu_bar.h"
+#include "ui/message_box.h"
 
 namespace ui::testing {
 namespace {
@@ -73,6 +74,84 @@ TEST_F(ButtonTest, EnterAndSpacePressTheFocusedButton) {
     Key(keys::enter);
     Pump();
     EXPECT_TRUE(dialog->commands.empty());
+}
+
+// The button built as the default looks like one and takes Enter only while
+// no other button has the focus; a focused button is the default meanwhile.
+TEST_F(ButtonTest, TheDefaultGoesWithTheFocusAndComesBack) {
+    auto* ok =
+        dialog->Insert(std::make_unique<Button>(Rect(26, 8, 36, 10), "O~K~", cmOk, buttonDefault));
+    line->Focus();
+    Pump();
+    auto face = [&](int x) { return Attr(X(x + 1), Y(8)); };
+    const uint8_t normal = PaletteEntry(32 + DialogColour::buttonNormal - 1);
+    const uint8_t asDefault = PaletteEntry(32 + DialogColour::buttonDefault - 1);
+    const uint8_t selected = PaletteEntry(32 + DialogColour::buttonSelected - 1);
+    ASSERT_NE(normal, asDefault);
+    EXPECT_EQ(face(26), asDefault);
+    EXPECT_EQ(face(2), normal);
+    EXPECT_TRUE(ok->AmDefault());
+
+    find->Focus();
+    Pump();
+    EXPECT_EQ(face(2), selected);
+    EXPECT_EQ(face(26), normal);
+    EXPECT_FALSE(ok->AmDefault());
+    EXPECT_TRUE(find->AmDefault());
+    Key(keys::enter);
+    Pump();
+    EXPECT_EQ(dialog->commands, std::vector<uint16_t>{cmFind});
+
+    line->Focus();
+    Key(keys::enter);
+    Pump();
+    EXPECT_EQ(face(26), asDefault);
+    EXPECT_EQ(dialog->commands, (std::vector<uint16_t>{cmFind, cmOk}));
+}
+
+// A press by the letter issues the command before the screen is drawn
+// again; that drawing shows the button pushed in together with the
+// command's effect, and the look goes back a moment later by itself.
+TEST_F(ButtonTest, AHotKeyRunsTheCommandBeforeTheNextDraw) {
+    Button::pressShowMs = 100;
+    int flushesAtKey = -1, flushesAtCommand = -1;
+    dialog->onCommand = [&](uint16_t) { flushesAtCommand = term.FlushCount(); };
+    const std::string up = Row(Y(8), X(14), 10);
+    std::string drawnWithCommand, drawnSoonAfter, drawnLater;
+    size_t commandsAtDraw = 0;
+    term.StepPush([&] { flushesAtKey = term.FlushCount(); });
+    term.KeyPush(keys::Alt('e'));
+    term.StepPush([&] {
+        drawnWithCommand = Row(Y(8), X(14), 10);
+        commandsAtDraw = dialog->commands.size();
+    });
+    // A mouse move within the moment, then one after it.
+    term.MousePush(platform::MouseAction::move, 0, 0, 0, 0, 50);
+    term.StepPush([&] { drawnSoonAfter = Row(Y(8), X(14), 10); });
+    term.MousePush(platform::MouseAction::move, 1, 0, 0, 0, 100);
+    term.StepPush([&] { drawnLater = Row(Y(8), X(14), 10); });
+    Pump();
+    Button::pressShowMs = 0;
+    EXPECT_EQ(dialog->commands, std::vector<uint16_t>{cmEdit});
+    EXPECT_EQ(flushesAtCommand, flushesAtKey) << "the screen was drawn before the command ran";
+    EXPECT_EQ(commandsAtDraw, 1u);
+    EXPECT_EQ(drawnWithCommand, "    Edit  ");  // pushed in: no shadow, title moved
+    EXPECT_EQ(drawnSoonAfter, "    Edit  ");
+    EXPECT_EQ(drawnLater, up);
+    EXPECT_FALSE(edit->Down());
+}
+
+// A button whose command closes its box is gone before its look would go
+// back: nothing is drawn for it afterwards.
+TEST_F(ButtonTest, APressThatClosesTheBoxLeavesNoTimerBehind) {
+    Button::pressShowMs = 100;
+    term.KeyPush(keys::Alt('k'));
+    const uint16_t result = MessageBoxRun("Closed by its key", MessageKind::information);
+    term.MousePush(platform::MouseAction::move, 0, 0, 0, 0, 500);
+    Pump();
+    Button::pressShowMs = 0;
+    EXPECT_EQ(result, cmOk);
+    EXPECT_FALSE(term.TextFind("Closed by its key"));
 }
 
 TEST_F(ButtonTest, ClickFocusesThenPressesOnRelease) {

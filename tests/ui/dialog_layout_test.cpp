@@ -84,26 +84,42 @@ TEST_F(DialogTest, ModalEndsWithTheCommandGiven) {
     }
 }
 
-// The start-up "Warning" box: OK comes first and has the focus, but Cancel is
-// the default button, so Enter cancels; Space presses the focused OK.
-TEST_F(DialogTest, EnterPressesTheDefaultButtonWhereverTheFocusIs) {
+// A focused button takes Enter; the button built as the default takes it
+// while the focus is elsewhere, and again once the focus has left a button.
+TEST_F(DialogTest, EnterPressesTheFocusedButtonElseTheDefault) {
     struct Case {
+        const char* name;
+        bool withLine;  // an input line first; else the box of the start-up "Warning"
         std::vector<uint16_t> keys;
         uint16_t result;
     };
-    for (const Case& c : {Case{{keys::enter}, cmCancel}, Case{{keys::space}, cmOk},
-                          Case{{keys::tab, keys::enter}, cmCancel},
-                          Case{{keys::tab, keys::tab, keys::enter}, cmCancel}}) {
+    const Case cases[] = {
+        // The "Warning" box starts on its default, Cancel.
+        {"enterOnTheDefault", false, {keys::enter}, cmCancel},
+        {"tabToOkThenEnter", false, {keys::tab, keys::enter}, cmOk},
+        {"tabToOkAndBack", false, {keys::tab, keys::tab, keys::enter}, cmCancel},
+        {"shiftTabToOk", false, {keys::shiftTab, keys::enter}, cmOk},
+        {"spaceOnTheDefault", false, {keys::space}, cmCancel},
+        // From a line Enter means the default; on a button, that button.
+        {"enterInTheLine", true, {keys::enter}, cmCancel},
+        {"tabToOk", true, {keys::tab, keys::enter}, cmOk},
+        {"tabToCancel", true, {keys::tab, keys::tab, keys::enter}, cmCancel},
+        {"backInTheLine", true, {keys::tab, keys::tab, keys::tab, keys::enter}, cmCancel},
+        {"lineAfterOk", true, {keys::tab, keys::shiftTab, keys::enter}, cmCancel},
+    };
+    for (const Case& c : cases) {
         auto d = std::make_unique<Dialog>(Rect(1, 1, 40, 15), "Warning");
         d->options |= optCentre;
         d->flags = 0;
-        d->Insert(std::make_unique<StaticText>(Rect(2, 2, 37, 12), "\x03 Create New Databases?"));
-        auto* ok = d->Insert(std::make_unique<Button>(Rect(5, 11, 15, 13), "~O~K", cmOk));
-        d->Insert(
+        d->Insert(std::make_unique<StaticText>(Rect(2, 2, 37, 10), "\x03 Create New Databases?"));
+        if (c.withLine) d->Insert(std::make_unique<InputLine>(Rect(2, 9, 20, 10), 10));
+        d->Insert(std::make_unique<Button>(Rect(5, 11, 15, 13), "~O~K", cmOk));
+        auto* cancel = d->Insert(
             std::make_unique<Button>(Rect(24, 11, 34, 13), "~C~ancel", cmCancel, buttonDefault));
-        EXPECT_EQ(d->Current(), ok);
+        if (!c.withLine) cancel->Select();
         for (uint16_t k : c.keys) Key(k);
-        EXPECT_EQ(RunModal(desktop, std::move(d)), c.result) << c.keys.size() << " keys";
+        EXPECT_EQ(RunModal(desktop, std::move(d)), c.result) << c.name;
+        EXPECT_TRUE(term.ScriptEmpty()) << c.name;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/terminal/key_codes.h"
 #include "tests/ui/support/ui_harness.h"
 #include "ui/menu_bar.h"
 #include "ui/status_line.h"
@@ -54,20 +55,63 @@ TEST(ScreenModeTest, ToggleResizesTheApplicationAndItsBars) {
     EXPECT_EQ(ui.terminal.SizeRequests().back(), (Size{80, 25}));
 }
 
-TEST(ScreenModeTest, TheWidthIsKeptAndARefusedRequestIsFollowed) {
+TEST(ScreenModeTest, TheWidthIsKept) {
     uitest::UiHarness ui(100, 30);
     ScreenModeSwitch screen(*ui.app);
-    screen.Toggle();
+    EXPECT_TRUE(screen.Toggle());
     ui.Pump();
     EXPECT_EQ(ui.terminal.SizeRequests().back(), (Size{100, 50}));
     EXPECT_EQ(ui.app->Size(), (Point{100, 50}));
+}
 
-    ui.terminal.SizeRequestsAllow(false);
-    screen.Toggle();
-    ui.Pump();
-    // The mode word changes; the screen stays as large as the terminal is.
+// A terminal that cannot be asked, or that ignores the request: the screen
+// and bit 8 of the mode stay as they are, and one information box says so.
+TEST(ScreenModeTest, ARequestTheTerminalDoesNotFollowIsReportedOnce) {
+    for (bool ignored : {false, true}) {
+        uitest::UiHarness ui(100, 50);
+        ScreenModeSwitch screen(*ui.app);
+        ASSERT_EQ(ui.app->ScreenMode(), 0x0103);
+        if (ignored)
+            ui.terminal.SizeRequestsIgnore(true);
+        else
+            ui.terminal.SizeRequestsAllow(false);
+        int boxes = 0;
+        ui.Step([&] {
+            EXPECT_TRUE(ui.Shows("Screen Size Not Changed")) << ui.Screen();
+            EXPECT_TRUE(ui.Shows("The terminal does not let the"));
+            ++boxes;
+        });
+        ui.Key(keys::enter);
+        EXPECT_FALSE(screen.Toggle());
+        ui.Pump();
+        EXPECT_EQ(boxes, 1) << ignored;
+        EXPECT_EQ(ui.terminal.SizeRequests().back(), (Size{100, 25}));
+        EXPECT_EQ(ui.app->ScreenMode(), 0x0103) << ignored;
+        EXPECT_EQ(ui.app->Size(), (Point{100, 50}));
+        EXPECT_FALSE(ui.Shows("Screen Size Not Changed"));
+        EXPECT_TRUE(ui.terminal.ScriptEmpty());
+    }
+}
+
+// The mode word at start says what the terminal shows, so that the first
+// change changes the screen.
+TEST(ScreenModeTest, TheModeAtStartFollowsTheTerminal) {
+    struct Case {
+        int rows;
+        int colours;
+        uint16_t mode;
+    } cases[] = {{24, 16, 0x0003}, {25, 16, 0x0003}, {49, 16, 0x0003}, {50, 16, 0x0103},
+                 {60, 16, 0x0103}, {50, 8, 0x0103},  {50, 2, 0x0102},  {25, 0, 0x0007}};
+    for (const Case& c : cases) {
+        uitest::UiHarness ui(80, c.rows, c.colours);
+        EXPECT_EQ(ui.app->ScreenMode(), c.mode) << c.rows << " rows, " << c.colours;
+    }
+    uitest::UiHarness ui(80, 50);
+    ScreenModeSwitch screen(*ui.app);
+    EXPECT_TRUE(screen.Toggle());
+    EXPECT_EQ(ui.terminal.SizeRequests().back(), (Size{80, 25}));
+    EXPECT_EQ(ui.app->Size(), (Point{80, 25}));
     EXPECT_EQ(ui.app->ScreenMode(), 0x0003);
-    EXPECT_EQ(ui.app->Size(), (Point{100, 50}));
 }
 
 TEST(ScreenModeTest, ColoursInUseAreKeptAndBadWordsRefused) {

@@ -80,14 +80,19 @@ TEST(Screen, ResizeMovesTheBarsAndGrowsTheDesktop) {
 
 TEST(Screen, TooSmallShowsANoticeIgnoresKeysAndResumesWhenResized) {
     uitest::UiHarness h;
+    auto* echo = h.Desktop().Insert(std::make_unique<Echo>(Rect(0, 0, 10, 1)));
     h.terminal.ResizePush(60, 20);
     h.Text("q");
     h.Pump();
     EXPECT_TRUE(h.app->TooSmall());
+    EXPECT_EQ(echo->last, '.');
+    EXPECT_EQ(h.terminal.Tones(), (std::vector<platform::RecordedTone>{{220, 200}}));
     int col = -1, row = -1;
     ASSERT_TRUE(h.terminal.TextFind("The terminal is too small.", &col, &row)) << h.Screen();
     EXPECT_EQ(col, (60 - 26) / 2);
-    EXPECT_EQ(row, 9);
+    EXPECT_EQ(row, 7);  // five lines, the middle one on row 9
+    EXPECT_TRUE(h.Shows("Please make it at least 80 columns by 24 rows."));
+    EXPECT_TRUE(h.Shows("Alt+X ends the program."));
     h.terminal.ResizePush(80, 24);
     h.Pump();
     EXPECT_FALSE(h.app->TooSmall());

@@ -9,6 +9,8 @@ const std::vector<std::string> songColumns = {"name", "artist", "album"};
 const std::vector<std::string> albumColumns = {"name",         "artist",   "label",
                                                "release_date", "category", "media",
                                                "comment1",     "comment2", "comment3"};
+const std::vector<std::string> songRequiredColumns = songColumns;
+const std::vector<std::string> albumRequiredColumns = {"name", "artist"};
 
 namespace {
 
@@ -25,10 +27,38 @@ std::string Lower(std::string s) {
     return s;
 }
 
-// The field in code page 437, refused when it cannot be held or is longer
-// than the capacity.
+std::string ControlName(unsigned char c) {
+    switch (c) {
+        case 0:
+            return "NUL";
+        case '\t':
+            return "a tab";
+        case '\n':
+            return "a line break";
+        case '\r':
+            return "a carriage return";
+        default: {
+            static const char hex[] = "0123456789ABCDEF";
+            return std::string("U+00") + hex[c >> 4] + hex[c & 15];
+        }
+    }
+}
+
+// The field in code page 437, refused when it holds a control character,
+// cannot be held or is longer than the capacity. A control character is
+// refused although code page 437 can store some of them, because the stored
+// byte would come back from export as another character.
 std::optional<std::string> Field(const std::string& utf8, const std::string& column,
                                  size_t capacity, std::string& reason) {
+    // Bytes below 0x80 are never part of a longer UTF-8 sequence.
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x20 || c == 0x7F) {
+            reason = column + ": " + ControlName(c) + " at byte " + std::to_string(i + 1) +
+                     " (control characters cannot be stored)";
+            return std::nullopt;
+        }
+    }
     size_t bad = 0;
     auto bytes = cp437::FromUtf8(utf8, &bad);
     if (!bytes) {
@@ -46,7 +76,8 @@ std::optional<std::string> Field(const std::string& utf8, const std::string& col
 
 bool CountRight(const std::vector<std::string>& row, size_t n, std::string& reason) {
     if (row.size() == n) return true;
-    reason = std::to_string(row.size()) + " fields, " + std::to_string(n) + " expected";
+    reason = std::to_string(row.size()) + (row.size() == 1 ? " field, " : " fields, ") +
+             std::to_string(n) + " expected";
     return false;
 }
 
@@ -79,10 +110,56 @@ std::string Utf8(const std::string& stored) {
 
 }  // namespace
 
-bool HeaderMatches(const std::vector<std::string>& row, const std::vector<std::string>& columns) {
-    if (row.size() != columns.size()) return false;
-    for (size_t i = 0; i < row.size(); ++i)
-        if (Lower(Trimmed(row[i])) != columns[i]) return false;
+bool HeaderRead(const std::vector<std::string>& header, const std::vector<std::string>& columns,
+                const std::vector<std::string>& required, ColumnOrder& order, std::string& reason) {
+    order.fieldOf.assign(columns.size(), -1);
+    order.fieldCount = header.size();
+    auto list = [](const std::vector<std::string>& names) {
+        std::string out;
+        for (const auto& n : names) out += (out.empty() ? "" : ",") + n;
+        return out;
+    };
+    for (size_t f = 0; f < header.size(); ++f) {
+        std::string name = Lower(Trimmed(header[f]));
+        size_t c = 0;
+        while (c < columns.size() && columns[c] != name) ++c;
+        if (c == columns.size()) {
+            reason = "unknown column '" + Trimmed(header[f]) + "' (the columns are " +
+                     list(columns) + ")";
+            return false;
+        }
+        if (order.fieldOf[c] >= 0) {
+            reason = "the column '" + columns[c] + "' is named twice";
+            return false;
+        }
+        order.fieldOf[c] = int(f);
+    }
+    std::vector<std::string> missing;
+    for (const auto& name : required) {
+        size_t c = 0;
+        while (columns[c] != name) ++c;
+        if (order.fieldOf[c] < 0) missing.push_back(name);
+    }
+    if (!missing.empty()) {
+        reason =
+            std::string(missing.size() == 1 ? "the required column '" : "the required columns '") +
+            list(missing) + (missing.size() == 1 ? "' is" : "' are") + " missing (" +
+            list(required) + " must be named)";
+        return false;
+    }
+    return true;
+}
+
+bool RowInOrder(const std::vector<std::string>& row, const ColumnOrder& order,
+                std::vector<std::string>& ordered, std::string& reason) {
+    if (row.size() != order.fieldCount) {
+        reason = std::to_string(row.size()) + (row.size() == 1 ? " field, " : " fields, ") +
+                 std::to_string(order.fieldCount) + " expected";
+        return false;
+    }
+    ordered.assign(order.fieldOf.size(), std::string());
+    for (size_t c = 0; c < order.fieldOf.size(); ++c)
+        if (order.fieldOf[c] >= 0) ordered[c] = row[size_t(order.fieldOf[c])];
     return true;
 }
 

@@ -1,4 +1,5 @@
-// cadenzo-tool check: the index checker on every key, and data against indexes.
+// cadenzo-tool check: the index checker on every key, and data against indexes
+// (read-only).
 #include <iostream>
 
 #include "engine/status.h"
@@ -18,8 +19,10 @@ constexpr int exitIncomplete = 3;
 int CommandCheck(const ToolArgs&) {
     EngineSession session;
     if (!session.Start(std::cerr)) return exitCannotOpen;
-    if (!session.Open(songTableDefinition, session.songs, true, std::cerr)) return exitCannotOpen;
-    if (!session.Open(albumTableDefinition, session.albums, true, std::cerr)) return exitCannotOpen;
+    if (!session.OpenForReading(songTableDefinition, session.songs, std::cerr))
+        return exitCannotOpen;
+    if (!session.OpenForReading(albumTableDefinition, session.albums, std::cerr))
+        return exitCannotOpen;
     struct Part {
         DbTable* table;
         const CatalogTableDefinition* def;

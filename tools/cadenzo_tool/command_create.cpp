@@ -4,6 +4,7 @@
 #include "engine/files/db_file.h"
 #include "engine/status.h"
 #include "engine/tables/table_names.h"
+#include "tools/cadenzo_tool/catalog_access.h"
 #include "tools/cadenzo_tool/engine_session.h"
 #include "tools/cadenzo_tool/tool_commands.h"
 
@@ -45,6 +46,13 @@ int CommandCreate(const ToolArgs& args) {
         if (existing.find(".SAV") != std::string::npos)
             std::cerr << ", or 'rebuild' to recover the records of the save file";
         std::cerr << "\n";
+        return exitFailure;
+    }
+    for (const auto* def : defs) {
+        std::string problem = TableWriteProblem(*def);
+        if (problem.empty()) continue;
+        std::cerr << "cadenzo-tool: cannot create the " << def->openName << " table: " << problem
+                  << "; nothing was changed\n";
         return exitFailure;
     }
     EngineSession session;

@@ -1,35 +1,37 @@
 // cadenzo-tool export songs|albums [-o FILE]: every record in use, in the
-// order of key 1, as CSV.
-#include <cstdio>
-#include <fstream>
+// order of key 1, as CSV. The table is opened for reading only; FILE is
+// replaced only when it is complete (OutputFile), standard output is written
+// as the rows come. A stop request ends the export between two rows.
 #include <iostream>
 
 #include "engine/index/key_ops.h"
 #include "engine/status.h"
 #include "engine/tables/record_ops.h"
+#include "reports/text/output_file.h"
 #include "tools/cadenzo_tool/catalog_rows.h"
+#include "tools/cadenzo_tool/count_words.h"
 #include "tools/cadenzo_tool/csv.h"
 #include "tools/cadenzo_tool/engine_session.h"
+#include "tools/cadenzo_tool/stop_request.h"
 #include "tools/cadenzo_tool/tool_commands.h"
 
 int CommandExport(const ToolArgs& args) {
     bool songs = args.operands[0] == "songs";
     const CatalogTableDefinition& def = songs ? songTableDefinition : albumTableDefinition;
+    const char* noun = songs ? "song" : "album";
     EngineSession session;
     if (!session.Start(std::cerr)) return exitFailure;
+    StopRequestInstall();
     DbTable*& table = songs ? session.songs : session.albums;
-    if (!session.Open(def, table, true, std::cerr)) return exitFailure;
+    if (!session.OpenForReading(def, table, std::cerr)) return exitFailure;
 
-    std::ofstream file;
-    if (!args.output.empty()) {
-        file.open(args.output, std::ios::binary | std::ios::trunc);
-        if (!file) {
-            std::cerr << "cadenzo-tool: cannot write " << args.output << "\n";
-            return exitFailure;
-        }
+    OutputFile out(args.outputPath.empty() ? args.output : args.outputPath, args.output);
+    out.InterruptionCheckSet([] { return StopSignal() != 0; });
+    if (!out.Open()) {
+        std::cerr << "cadenzo-tool: " << out.Error() << "\n";
+        return exitFailure;
     }
-    std::ostream& out = args.output.empty() ? std::cout : file;
-    out << CsvRecord(songs ? songColumns : albumColumns);
+    out.Write(CsvRecord(songs ? songColumns : albumColumns));
 
     size_t written = 0;
     std::vector<std::uint8_t> record(def.recordLength);
@@ -41,14 +43,17 @@ int CommandExport(const ToolArgs& args) {
         std::cerr << "cadenzo-tool: reading the index failed: " << CodeText() << "\n";
         return exitFailure;
     }
+    int stop = 0;
     while (more) {
+        if ((stop = StopSignal()) != 0) break;
         RecordGet(table, r, record);
         if (!DbStatus.ok) {
             std::cerr << "cadenzo-tool: reading record " << r << " failed: " << CodeText() << "\n";
             return exitFailure;
         }
-        out << CsvRecord(songs ? SongToRow(SongRecord::Decode(record.data()))
-                               : AlbumToRow(AlbumRecord::Decode(record.data())));
+        if (!out.Write(CsvRecord(songs ? SongToRow(SongRecord::Decode(record.data()))
+                                       : AlbumToRow(AlbumRecord::Decode(record.data())))))
+            break;
         ++written;
         KeyNext(table, 1, r, value);
         more = DbStatus.ok;
@@ -57,13 +62,29 @@ int CommandExport(const ToolArgs& args) {
             return exitFailure;
         }
     }
-    out.flush();
-    if (!out) {
-        std::cerr << "cadenzo-tool: writing "
-                  << (args.output.empty() ? "standard output" : args.output) << " failed\n";
-        return exitFailure;
+    if (stop == 0) stop = StopSignal();
+    if (stop == 0 && out.Commit()) {
+        // Only where the summary cannot end up inside the CSV itself.
+        if (!out.IsDirect())
+            std::cout << "Exported " << Counted(written, noun) << " to " << out.ShownName()
+                      << ".\n";
+        return exitOk;
     }
-    if (!args.output.empty())
-        std::cout << "Exported " << written << (songs ? " songs" : " albums") << ".\n";
-    return exitOk;
+    if (stop != 0) {
+        // Standard output keeps the whole rows written so far; a file stays as it was.
+        bool kept = out.IsStandardOutput() && out.Commit();
+        std::cerr << "cadenzo-tool: stopped by " << SignalName(stop) << " after "
+                  << Counted(written, noun) << "; "
+                  << (kept                     ? "standard output holds them"
+                      : out.IsStandardOutput() ? "standard output could not take them all"
+                                               : out.ShownName() + " is left as it was")
+                  << "\n";
+        return StopExitCode();
+    }
+    std::cerr << "cadenzo-tool: " << out.Error()
+              << (out.IsStandardOutput() ? "; the export stopped after " + Counted(written, noun)
+                  : out.Replaced()       ? ""
+                                         : "; " + out.ShownName() + " is left as it was")
+              << "\n";
+    return exitFailure;
 }

@@ -1,4 +1,4 @@
-// cadenzo-tool info: what the tables hold and how large they are.
+// cadenzo-tool info: what the tables hold and how large they are (read-only).
 #include <sys/stat.h>
 
 #include <iostream>
@@ -8,6 +8,7 @@
 #include "engine/status.h"
 #include "engine/tables/record_ops.h"
 #include "engine/tables/table_names.h"
+#include "tools/cadenzo_tool/count_words.h"
 #include "tools/cadenzo_tool/engine_session.h"
 #include "tools/cadenzo_tool/tool_commands.h"
 
@@ -42,9 +43,11 @@ bool TableInfo(DbTable* table, const CatalogTableDefinition& def) {
         }
         std::cout << "  key " << k << " (length " << int(key.keyLength)
                   << (key.duplicatesAllowed ? ", duplicates allowed" : ", unique")
-                  << "): " << key.entryCount << " entries, tree height " << report.depth << ", "
-                  << report.treePages << " pages in the tree, " << key.freeCount << " free pages, "
-                  << key.highestSlot << " pages in all";
+                  << "): " << Counted(std::size_t(key.entryCount), "entry", "entries")
+                  << ", tree height " << report.depth << ", "
+                  << Counted(std::size_t(report.treePages), "page") << " in the tree, "
+                  << Counted(std::size_t(key.freeCount), "free page") << ", "
+                  << Counted(std::size_t(key.highestSlot), "page") << " in all";
         if (!report.Sound()) std::cout << " (damaged: run 'cadenzo-tool check')";
         std::cout << "\n";
     }
@@ -60,8 +63,9 @@ bool TableInfo(DbTable* table, const CatalogTableDefinition& def) {
 int CommandInfo(const ToolArgs&) {
     EngineSession session;
     if (!session.Start(std::cerr)) return exitFailure;
-    if (!session.Open(songTableDefinition, session.songs, true, std::cerr)) return exitFailure;
-    if (!session.Open(albumTableDefinition, session.albums, true, std::cerr)) return exitFailure;
+    if (!session.OpenForReading(songTableDefinition, session.songs, std::cerr)) return exitFailure;
+    if (!session.OpenForReading(albumTableDefinition, session.albums, std::cerr))
+        return exitFailure;
     bool ok = TableInfo(session.songs, songTableDefinition);
     ok = TableInfo(session.albums, albumTableDefinition) && ok;
     return ok ? exitOk : exitFailure;

@@ -1,5 +1,7 @@
 // cadenzo-tool rebuild: both tables rebuilt from their data files as the
-// program's rebuild command does, judged by whether they open again.
+// program's rebuild command does. It succeeds when both rebuilds succeeded
+// and both tables open again; the records a rebuild removed as duplicates
+// are listed from the section it appended to the message file.
 #include <sys/stat.h>
 
 #include <fstream>
@@ -10,42 +12,33 @@
 #include "engine/status.h"
 #include "engine/tables/record_ops.h"
 #include "engine/tables/table_names.h"
+#include "tools/cadenzo_tool/catalog_access.h"
+#include "tools/cadenzo_tool/count_words.h"
 #include "tools/cadenzo_tool/engine_session.h"
 #include "tools/cadenzo_tool/record_words.h"
+#include "tools/cadenzo_tool/stop_request.h"
 #include "tools/cadenzo_tool/tool_commands.h"
 
 namespace {
 
-struct FileStamp {
-    bool exists = false;
-    timespec modified{};
-    off_t size = 0;
-    ino_t inode = 0;
-    bool operator==(const FileStamp& o) const {
-        return exists == o.exists && modified.tv_sec == o.modified.tv_sec &&
-               modified.tv_nsec == o.modified.tv_nsec && size == o.size && inode == o.inode;
-    }
-};
-
-FileStamp Stamp(const std::string& path) {
-    FileStamp s;
+// The size of a file, 0 when it does not exist.
+off_t SizeOf(const std::string& path) {
     struct stat st;
-    if (stat(FileResolveName(path, false).c_str(), &st) != 0) return s;
-    s.exists = true;
-    s.modified = st.st_mtim;
-    s.size = st.st_size;
-    s.inode = st.st_ino;
-    return s;
+    if (stat(FileResolveName(path, false).c_str(), &st) != 0) return 0;
+    return st.st_size;
 }
 
-// The removed records listed in a duplicates message file: per record the
-// lines "Key ...", "with Number k duplicate!", "Dump follows" and the record.
-void DuplicatesReport(const std::string& path, const CatalogTableDefinition& def) {
+// The removed records of the section a rebuild appended to a message file
+// from `from` on: its heading line, then per record the lines "Key ...",
+// "with Number k duplicate!", "Dump follows" and the record.
+void DuplicatesReport(const std::string& path, off_t from, const CatalogTableDefinition& def) {
     std::ifstream in(FileResolveName(path, false), std::ios::binary);
     std::stringstream buffer;
     buffer << in.rdbuf();
     std::string text = buffer.str();
-    size_t at = 0;
+    if (off_t(text.size()) <= from) return;
+    size_t at = text.find("\r\n", size_t(from));  // past the heading
+    at = at == std::string::npos ? text.size() : at + 2;
     while (at < text.size()) {
         size_t keyEnd = text.find("\r\n", at);
         size_t numberEnd = keyEnd == std::string::npos ? keyEnd : text.find("\r\n", keyEnd + 2);
@@ -69,13 +62,32 @@ void DuplicatesReport(const std::string& path, const CatalogTableDefinition& def
 }  // namespace
 
 int CommandRebuild(const ToolArgs&) {
+    const CatalogTableDefinition* defs[] = {&songTableDefinition, &albumTableDefinition};
+    // A catalogue that cannot be written cannot be rebuilt: say which
+    // directory or file is in the way before anything is touched.
+    for (const auto* def : defs) {
+        std::string problem = TableWriteProblem(*def);
+        if (problem.empty()) continue;
+        std::cerr << "cadenzo-tool: cannot rebuild the " << def->openName << " table: " << problem
+                  << "; nothing was changed\n";
+        return exitFailure;
+    }
     EngineSession session;
     if (!session.Start(std::cerr)) return exitFailure;
-    const CatalogTableDefinition* defs[] = {&songTableDefinition, &albumTableDefinition};
+    StopRequestInstall();
     bool ok = true;
     for (const auto* def : defs) {
+        // A stop request ends the rebuild between two tables (a table's
+        // rebuild is one operation).
+        if (StopSignal() != 0 || OutputBroken()) {
+            std::cerr << "cadenzo-tool: "
+                      << (StopSignal() != 0 ? "stopped by " + SignalName(StopSignal())
+                                            : std::string("output closed"))
+                      << " before the " << def->openName << " table was rebuilt\n";
+            return StopSignal() != 0 ? StopExitCode() : exitFailure;
+        }
         std::string message = TableFileName(def->rebuildName, kMessageExtension);
-        FileStamp before = Stamp(message);
+        const off_t before = SizeOf(message);
         def->Rebuild();
         if (!DbStatus.ok) {
             std::cerr << "cadenzo-tool: rebuilding the " << def->openName
@@ -86,13 +98,12 @@ int CommandRebuild(const ToolArgs&) {
                           << FileResolveName(save, false) << "; the next rebuild reads it again\n";
             ok = false;
         }
-        FileStamp after = Stamp(message);
-        if (after.exists && !(after == before)) {
+        if (SizeOf(message) > before) {
             std::cout << def->openName << " table: records repeating a name were removed:\n";
-            DuplicatesReport(message, *def);
+            DuplicatesReport(message, before, *def);
         }
     }
-    // As in the program, the outcome is whether both tables open again.
+    // As in the program, both tables must open again as well.
     for (const auto* def : defs) {
         DbTable*& table = def == &songTableDefinition ? session.songs : session.albums;
         if (!session.Open(*def, table, true, std::cerr)) {
@@ -100,8 +111,8 @@ int CommandRebuild(const ToolArgs&) {
             continue;
         }
         std::int32_t count = RecordCount(table);
-        std::cout << def->openName << " table: " << (DbStatus.ok ? std::to_string(count) : "?")
-                  << " records\n";
+        std::cout << def->openName << " table: "
+                  << (DbStatus.ok ? Counted(std::size_t(count), "record") : "? records") << "\n";
         if (!session.Close(table, std::cerr)) ok = false;
     }
     std::cout << (ok ? "Rebuild Successful\n" : "Rebuild Failed!\n");

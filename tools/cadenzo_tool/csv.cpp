@@ -1,32 +1,104 @@
 #include "tools/cadenzo_tool/csv.h"
 
-CsvReader::CsvReader(std::string_view text) : text_(text) {
-    if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kBlockSize = 65536;
+
+}  // namespace
+
+CsvReader::CsvReader(CsvSource source) : source_(std::move(source)) {}
+
+CsvReader::CsvReader(std::string_view text)
+    : source_([text, at = std::size_t(0)](char* buffer, std::size_t size) mutable -> long {
+          std::size_t n = std::min(size, text.size() - at);
+          std::memcpy(buffer, text.data() + at, n);
+          at += n;
+          return long(n);
+      }) {}
+
+bool CsvReader::FillMore() {
+    if (ended_) return false;
+    block_.erase(0, at_);
+    at_ = 0;
+    std::size_t had = block_.size();
+    block_.resize(had + kBlockSize);
+    errno = 0;
+    long n = source_(block_.data() + had, kBlockSize);
+    if (n <= 0) {
+        block_.resize(had);
+        ended_ = true;
+        if (n < 0) readError_ = errno != 0 ? errno : EIO;
+        return false;
+    }
+    block_.resize(had + std::size_t(n));
+    return true;
 }
 
-bool CsvReader::Next(std::vector<std::string>& fields, size_t& line, std::string& error) {
+int CsvReader::Peek() {
+    if (at_ >= block_.size() && !FillMore()) return -1;
+    return static_cast<unsigned char>(block_[at_]);
+}
+
+int CsvReader::Get() {
+    int c = Peek();
+    if (c >= 0) {
+        ++at_;
+        ++position_;
+    }
+    return c;
+}
+
+bool CsvReader::Fail(std::string& error, std::string why) {
+    failed_ = true;
+    error = std::move(why);
+    return false;
+}
+
+bool CsvReader::Next(std::vector<std::string>& fields, std::size_t& line, std::string& error) {
     fields.clear();
     error.clear();
-    if (failed_ || pos_ >= text_.size()) return false;
+    if (failed_) return false;
+    if (!started_) {
+        started_ = true;
+        while (block_.size() - at_ < 3 && FillMore()) {
+        }
+        if (block_.compare(at_, 3, "\xEF\xBB\xBF") == 0) {
+            at_ += 3;
+            position_ += 3;
+        }
+    }
     line = line_;
+    if (Peek() < 0) {
+        if (readError_ != 0)
+            return Fail(error, std::string("reading failed: ") + std::strerror(readError_));
+        return false;
+    }
     std::string field;
     bool quoted = false;      // inside a quoted field
     bool wasQuoted = false;   // the current field began with a quote
     bool afterQuote = false;  // a quoted field has closed
-    while (pos_ < text_.size()) {
-        char c = text_[pos_++];
+    std::size_t bytes = 0;
+    for (int c; (c = Get()) >= 0;) {
+        if (++bytes > kCsvMaxRecordBytes)
+            return Fail(error, "a row longer than " + std::to_string(kCsvMaxRecordBytes) +
+                                   " bytes (64 KB)");
         if (quoted) {
             if (c == '"') {
-                if (pos_ < text_.size() && text_[pos_] == '"') {
+                if (Peek() == '"') {
                     field += '"';
-                    ++pos_;
+                    Get();
+                    ++bytes;
                 } else {
                     quoted = false;
                     afterQuote = true;
                 }
             } else {
                 if (c == '\n') ++line_;
-                field += c;
+                field += char(c);
             }
             continue;
         }
@@ -36,33 +108,24 @@ bool CsvReader::Next(std::vector<std::string>& fields, size_t& line, std::string
             wasQuoted = afterQuote = false;
             continue;
         }
-        if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n') continue;
+        if (c == '\r' && Peek() == '\n') continue;
         if (c == '\n') {
             ++line_;
             fields.push_back(std::move(field));
             return true;
         }
-        if (afterQuote) {
-            failed_ = true;
-            error = "a character follows the closing quote of a field";
-            return false;
-        }
+        if (afterQuote) return Fail(error, "a character follows the closing quote of a field");
         if (c == '"' && field.empty() && !wasQuoted) {
             quoted = wasQuoted = true;
             continue;
         }
-        if (c == '"') {
-            failed_ = true;
-            error = "a quote inside a field that does not begin with one";
-            return false;
-        }
-        field += c;
+        if (c == '"') return Fail(error, "a quote inside a field that does not begin with one");
+        field += char(c);
     }
-    if (quoted) {
-        failed_ = true;
-        error = "a quoted field is not closed";
-        return false;
-    }
+    // The end of the input: a read that failed drops the record it cut.
+    if (readError_ != 0)
+        return Fail(error, std::string("reading failed: ") + std::strerror(readError_));
+    if (quoted) return Fail(error, "a quoted field is not closed");
     fields.push_back(std::move(field));
     return true;
 }

@@ -9,6 +9,7 @@
 #include "engine/status.h"
 #include "engine/tables/table_lifecycle.h"
 #include "engine/tables/table_names.h"
+#include "tools/cadenzo_tool/catalog_access.h"
 
 std::string CodeMeaning(std::uint16_t code) {
     if (code > 9500 && code < 9900)
@@ -83,6 +84,9 @@ std::string CodeMeaning(std::uint16_t code) {
             return "the free chain is damaged";
         case 10180:
             return "the journal is damaged or its rollback failed";
+        case 10185:
+            return "the journal holds an unfinished change, which only an open for writing can "
+                   "roll back";
         case 10190:
             return "a value read from disk is out of range (damaged table)";
         case 10200:
@@ -100,7 +104,8 @@ std::string CodeMeaning(std::uint16_t code) {
         case 10270:
             return "entry not found";
         case 10410:
-            return "neither a data file nor a save file exists";
+            return "the data file could not be moved aside as the save file (there is none, or the "
+                   "directory refuses the rename)";
         case 10411:
             return "no memory for the record buffers";
         case 10412:
@@ -143,7 +148,8 @@ bool EngineSession::Start(std::ostream& err, const CatalogTableDefinition* growi
     EmsStoreFatalExitCodeSet(1);
     // The store starts before the engine's exit handler is installed, so that
     // at exit the handler closes the tables while the store still holds their
-    // pages. SIGTERM and SIGHUP then close the tables between two operations.
+    // pages. SIGTERM and SIGHUP then close the tables between two operations,
+    // unless the command stops between rows itself (StopRequestInstall).
     const bool expanded = EmsStoreWanted(false);
     if (expanded) EmsStoreStart();
     ProgramEndInstall();
@@ -161,16 +167,75 @@ bool EngineSession::Start(std::ostream& err, const CatalogTableDefinition* growi
     return true;
 }
 
-bool EngineSession::Open(const CatalogTableDefinition& definition, DbTable*& table, bool journaled,
-                         std::ostream& err) {
-    TableOpen(table, definition.openName, journaled);
-    if (DbStatus.ok) return true;
-    err << "cadenzo-tool: cannot open the " << definition.openName << " table: " << CodeText()
-        << "\n";
+namespace {
+
+// The record length the table's header must name: another one is not
+// trusted, and the table is refused as needing its rebuild.
+std::int32_t RecordLength(const CatalogTableDefinition& definition) {
+    return static_cast<std::int32_t>(definition.recordLength);
+}
+
+// The message of a failed open, with what stands in the way when the files
+// cannot be read or written.
+void OpenFailure(const CatalogTableDefinition& definition, const std::string& problem,
+                 std::ostream& err) {
+    err << "cadenzo-tool: cannot open the " << definition.openName << " table: " << CodeText();
+    if (!problem.empty() && DbStatus.code != DbCode::tableInUseElsewhere) err << "; " << problem;
+    err << "\n";
     std::string save = TableFileName(definition.rebuildName, kSaveExtension);
     if (FileExists(save))
         err << "cadenzo-tool: " << FileResolveName(save, false)
             << " holds the records of a rebuild that stopped early; run 'cadenzo-tool rebuild'\n";
+}
+
+}  // namespace
+
+bool EngineSession::Open(const CatalogTableDefinition& definition, DbTable*& table, bool journaled,
+                         std::ostream& err) {
+    TableOpen(table, definition.openName, journaled, RecordLength(definition));
+    if (DbStatus.ok) return true;
+    DbStatusRecord failure = DbStatus;
+    std::string problem = TableWriteProblem(definition);
+    DbStatus = failure;
+    OpenFailure(definition, problem, err);
+    table = nullptr;
+    return false;
+}
+
+bool EngineSession::OpenForReading(const CatalogTableDefinition& definition, DbTable*& table,
+                                   std::ostream& err) {
+    TableOpenReadOnly(table, definition.openName, RecordLength(definition));
+    if (!DbStatus.ok && DbStatus.code == DbCode::journalUnfinishedReadOnly) {
+        DbStatusRecord unfinished = DbStatus;
+        std::string problem = TableWriteProblem(definition);
+        if (!problem.empty()) {
+            DbStatus = unfinished;
+            OpenFailure(definition, problem, err);
+            table = nullptr;
+            return false;
+        }
+        // Rolled back by an open for writing, as the program would, then read.
+        TableOpen(table, definition.openName, true, RecordLength(definition));
+        if (!DbStatus.ok) {
+            OpenFailure(definition, "", err);
+            table = nullptr;
+            return false;
+        }
+        TableClose(table);
+        if (!DbStatus.ok) {
+            err << "cadenzo-tool: closing the " << definition.openName
+                << " table failed: " << CodeText() << "\n";
+            return false;
+        }
+        err << "cadenzo-tool: an unfinished change of the " << definition.openName
+            << " table was rolled back\n";
+        TableOpenReadOnly(table, definition.openName, RecordLength(definition));
+    }
+    if (DbStatus.ok) return true;
+    DbStatusRecord failure = DbStatus;
+    std::string problem = TableReadProblem(definition);
+    DbStatus = failure;
+    OpenFailure(definition, problem, err);
     table = nullptr;
     return false;
 }

@@ -1,6 +1,7 @@
 // The tool's use of the engine: starting it with a heap cache sized to the
 // tables (the expanded-memory store only when CADENZO_EMS asks for it),
-// opening the two tables by their plain names, and saying what an engine
+// opening the two tables by their plain names (for changing them, or
+// read-only for the commands that only read), and saying what an engine
 // code means.
 #pragma once
 
@@ -33,6 +34,12 @@ class EngineSession {
     // false with a message when it fails.
     bool Open(const CatalogTableDefinition& definition, DbTable*& table, bool journaled,
               std::ostream& err);
+    // Opens a table for reading only, under a shared lock. An unfinished
+    // change left in the journal is first rolled back as the program would
+    // (an open for writing, closed again) when the files can be written;
+    // false with a message when the table cannot be opened.
+    bool OpenForReading(const CatalogTableDefinition& definition, DbTable*& table,
+                        std::ostream& err);
     // Closes a table; false with a message when the close fails.
     bool Close(DbTable*& table, std::ostream& err);
 

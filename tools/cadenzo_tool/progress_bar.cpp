@@ -4,23 +4,91 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
-ProgressBar::ProgressBar(size_t total) : total_(total), enabled_(isatty(STDERR_FILENO) == 1) {}
+namespace {
 
-ProgressBar::~ProgressBar() {
-    if (enabled_ && shownPercent_ >= 0) std::fputs("\n", stderr);
+// "0:42", "12:05", "1:02:33".
+std::string Duration(long seconds) {
+    auto two = [](long n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+    if (seconds >= 3600)
+        return std::to_string(seconds / 3600) + ":" + two(seconds / 60 % 60) + ":" +
+               two(seconds % 60);
+    return std::to_string(seconds / 60) + ":" + two(seconds % 60);
 }
 
-void ProgressBar::Show(size_t done) {
-    if (!enabled_ || total_ == 0) return;
-    int percent = static_cast<int>(done >= total_ ? 100 : done * 100 / total_);
-    if (percent == shownPercent_) return;
+}  // namespace
+
+ProgressBar::ProgressBar(std::size_t total, std::string unit)
+    : total_(total),
+      unit_(std::move(unit)),
+      out_(stderr),
+      now_(Clock::now),
+      enabled_(isatty(STDERR_FILENO) == 1),
+      start_(now_()),
+      lastDrawn_(start_) {}
+
+ProgressBar::ProgressBar(std::size_t total, std::FILE* out, std::function<Clock::time_point()> now,
+                         std::string unit)
+    : total_(total),
+      unit_(std::move(unit)),
+      out_(out),
+      now_(std::move(now)),
+      enabled_(true),
+      start_(now_()),
+      lastDrawn_(start_) {}
+
+ProgressBar::~ProgressBar() {
+    Finish();
+}
+
+void ProgressBar::Finish() {
+    if (!enabled_ || !shown_) return;
+    std::fputs("\n", out_);
+    std::fflush(out_);
+    shown_ = false;
+    shownPercent_ = -1;
+}
+
+void ProgressBar::Show(std::size_t done, std::size_t rows) {
+    if (!enabled_) return;
+    Clock::time_point now = now_();
+    int percent = total_ == 0 ? -1 : int(done >= total_ ? 100 : done * 100 / total_);
+    bool finished = total_ != 0 && done >= total_;
+    if (shown_ && percent == shownPercent_ && !finished &&
+        now - lastDrawn_ < std::chrono::milliseconds(100))
+        return;
+    if (shown_ && finished && shownPercent_ == 100) return;
+    shown_ = true;
     shownPercent_ = percent;
-    constexpr int width = 40;
-    int filled = percent * width / 100;
-    std::string bar = "\r[" + std::string(size_t(filled), '#') +
-                      std::string(size_t(width - filled), ' ') + "] " + std::to_string(percent) +
-                      "%";
-    std::fputs(bar.c_str(), stderr);
-    std::fflush(stderr);
+    lastDrawn_ = now;
+    double seconds = std::chrono::duration<double>(now - start_).count();
+    std::string bar = "\r";
+    if (total_ != 0) {
+        constexpr int width = 40;
+        int filled = percent * width / 100;
+        bar += "[" + std::string(size_t(filled), '#') + std::string(size_t(width - filled), ' ') +
+               "] " + std::to_string(percent) + "%";
+    } else {
+        bar += std::to_string(rows) + " " + unit_ + (rows == 1 ? "" : "s");
+    }
+    if (seconds >= 0.2 && rows > 0) {
+        bar += "  " + std::to_string(long(double(rows) / seconds + 0.5)) + " " + unit_ + "s/s";
+        if (total_ != 0 && done > 0 && done < total_)
+            bar += ", " + Duration(long(seconds * double(total_ - done) / double(done) + 0.5)) +
+                   " left";
+    }
+    // Spaces over what a longer earlier bar left on the line.
+    std::size_t length = bar.size();
+    if (length < width_) bar += std::string(width_ - length, ' ');
+    width_ = length;
+    std::fputs(bar.c_str(), out_);
+    std::fflush(out_);
+}
+
+void ProgressBar::Clear() {
+    if (!enabled_ || !shown_) return;
+    std::fputs(("\r" + std::string(width_, ' ') + "\r").c_str(), out_);
+    std::fflush(out_);
+    shown_ = false;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/text/cp437.h"
+#include "ui/help_window.h"
 
 namespace helpc {
 
@@ -51,6 +52,8 @@ struct LineKeyword {
 
 class Compiler {
   public:
+    explicit Compiler(size_t lineWidth) : lineWidth_(lineWidth) {}
+
     CompileResult result;
 
     void FileCompile(const SourceFile& file) {
@@ -119,12 +122,30 @@ class Compiler {
         std::vector<LineKeyword> keywords;
         if (!InlineParse(line, lineNo, shown, keywords)) return;
         if (line[0] == ' ') {
+            if (shown.size() > lineWidth_) Error(file_, lineNo, WidthMessage("line", shown.size()));
             ParagraphEnd();
             ParagraphAppend(shown, keywords, lineNo, true);
             ParagraphEnd();
         } else {
+            size_t word = 0;
+            for (size_t i = 0; i <= shown.size(); ++i) {
+                if (i < shown.size() && shown[i] != ' ') {
+                    ++word;
+                    continue;
+                }
+                if (word > lineWidth_) {
+                    Error(file_, lineNo, WidthMessage("word", word));
+                    break;
+                }
+                word = 0;
+            }
             ParagraphAppend(shown, keywords, lineNo, false);
         }
+    }
+
+    std::string WidthMessage(const char* what, size_t width) const {
+        return std::string(what) + " " + std::to_string(width) +
+               " columns wide, wider than the help window's " + std::to_string(lineWidth_);
     }
 
     bool InlineParse(const std::string& line, int lineNo, std::string& shown,
@@ -261,6 +282,8 @@ class Compiler {
         if (title.size() > 255) {
             Error(file_, lineNo, "topic title longer than 255 characters");
             title.resize(255);
+        } else if (title.size() > lineWidth_) {
+            Error(file_, lineNo, WidthMessage("title", title.size()));
         }
         for (uint16_t c : list) {
             auto [it, fresh] = contexts_.emplace(c, std::make_pair(file_, lineNo));
@@ -289,6 +312,7 @@ class Compiler {
         open_ = false;
     }
 
+    size_t lineWidth_;
     std::string file_;
     bool open_ = false;
     bool skipping_ = false;
@@ -302,8 +326,13 @@ class Compiler {
 
 }  // namespace
 
-CompileResult HelpSourceCompile(const std::vector<SourceFile>& files) {
-    Compiler compiler;
+size_t HelpLineWidth() {
+    // The help window's frame takes a column on either side.
+    return static_cast<size_t>(ui::HelpWindow::DefaultBounds().Grown(-1, -1).Width());
+}
+
+CompileResult HelpSourceCompile(const std::vector<SourceFile>& files, size_t lineWidth) {
+    Compiler compiler(lineWidth);
     for (const SourceFile& f : files) compiler.FileCompile(f);
     compiler.Finish();
     return std::move(compiler.result);

@@ -5,6 +5,10 @@
 // stands verbatim. "{Text:N}" is a keyword leading to context N; "\{", "\}"
 // and "\\" escape braces and the backslash. Lines starting with ";" are
 // comments. Every error names its file and line.
+//
+// Nothing may be cut in the help window at its default size: a title, a
+// verbatim line or a word of a paragraph wider than the window's text area
+// is an error.
 #pragma once
 
 #include <string>
@@ -32,8 +36,12 @@ struct CompileResult {
     bool ok() const { return errors.empty(); }
 };
 
+// The columns of text the help window shows at its default size.
+size_t HelpLineWidth();
+
 // Compiles the files in the order given; contexts and references are checked
-// across all of them.
-CompileResult HelpSourceCompile(const std::vector<SourceFile>& files);
+// across all of them, and every line against `lineWidth` columns.
+CompileResult HelpSourceCompile(const std::vector<SourceFile>& files,
+                                size_t lineWidth = HelpLineWidth());
 
 }  // namespace helpc

@@ -4,9 +4,9 @@
 
 #include <array>
 
+#include "catalog/records/catalog_changes.h"
 #include "catalog/records/table_definitions.h"
 #include "catalog/windows/catalog_tables.h"
-#include "catalog/windows/song_changes.h"
 #include "engine/engine_start.h"
 #include "engine/index/key_ops.h"
 #include "engine/status.h"
@@ -53,7 +53,8 @@ void SongTableTest::TearDown() {
 RecordNumber SongTableTest::Add(const std::string& name, const std::string& artist,
                                 const std::string& album) {
     RecordNumber number = 0;
-    EXPECT_EQ(SongStore(SongTable, MakeSong(name, artist, album), number), SongChange::done)
+    EXPECT_EQ(SongStore(SongTable, MakeSong(name, artist, album), number).outcome,
+              ChangeOutcome::done)
         << name;
     return number;
 }

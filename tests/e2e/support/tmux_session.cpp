@@ -226,4 +226,10 @@ std::string TmuxSession::EndReport() const {
     return Tmux({"display-message", "-p", "-t", "main",
                  "dead=#{pane_dead} status=#{pane_dead_status} signal=#{pane_dead_signal}"});
 }
+
+std::string TmuxSession::PaneFormat(std::string_view format) const {
+    std::string out = Tmux({"display-message", "-p", "-t", "main", std::string(format)});
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
 }  // namespace e2e

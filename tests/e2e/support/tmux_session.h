@@ -32,6 +32,8 @@ class TmuxSession {
 
     // True when tmux is installed and the session started.
     bool Started() const { return started_; }
+    // The name of the session's own tmux server socket (tmux -L NAME).
+    const std::string& SocketName() const { return socket_; }
     static bool TmuxAvailable();
 
     // tmux key names: "F2", "Enter", "Escape", "Tab", "BTab", "M-d", "C-l", "Up".
@@ -65,6 +67,8 @@ class TmuxSession {
     int ExitStatus() const;
     // How the pane ended, as tmux tells it (for failure messages).
     std::string EndReport() const;
+    // A tmux format expanded for the pane ("#{alternate_on}"), without the line end.
+    std::string PaneFormat(std::string_view format) const;
 
   private:
     std::string Tmux(const std::vector<std::string>& args, int* status = nullptr) const;

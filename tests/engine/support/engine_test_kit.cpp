@@ -1,6 +1,8 @@
 // Helpers shared by engine tests.
 #include "tests/engine/support/engine_test_kit.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,9 +14,11 @@
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
+TempDir::TempDir(bool inMemory) {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/cadenzo-test-XXXXXX";
+    std::string root = base && *base ? base : "/tmp";
+    if (inMemory && ::access("/dev/shm", W_OK) == 0) root = "/dev/shm";
+    std::string pattern = root + "/cadenzo-test-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (::mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");

@@ -7,9 +7,12 @@
 #include <vector>
 
 // A fresh directory under $TMPDIR (or /tmp), removed with its contents.
+// inMemory puts it on /dev/shm where there is one: for files whose syncs
+// prove nothing, such as the images a crash simulation writes out.
 class TempDir {
   public:
-    TempDir();
+    TempDir() : TempDir(false) {}
+    explicit TempDir(bool inMemory);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

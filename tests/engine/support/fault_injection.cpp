@@ -52,6 +52,10 @@ FaultInjector::FaultInjector() : inner_(FileServicesActive()) {
         }
         return inner_.length(fd);
     };
+    s.fstat = [this, fail](int fd, struct stat* info) {
+        if (auto e = Enter(FileCall::stat)) return fail(*e);
+        return inner_.fstat(fd, info);
+    };
     s.truncate = [this, fail](int fd, off_t length) {
         if (auto e = Enter(FileCall::write)) return fail(*e);
         return inner_.truncate(fd, length);
@@ -71,6 +75,10 @@ FaultInjector::FaultInjector() : inner_(FileServicesActive()) {
     s.renameNoReplace = [this, fail](const char* from, const char* to) {
         if (auto e = Enter(FileCall::rename)) return fail(*e);
         return inner_.renameNoReplace(from, to);
+    };
+    s.rename = [this, fail](const char* from, const char* to) {
+        if (auto e = Enter(FileCall::rename)) return fail(*e);
+        return inner_.rename(from, to);
     };
     s.stat = [this, fail](const char* path, struct stat* info) {
         if (auto e = Enter(FileCall::stat)) return fail(*e);

@@ -5,8 +5,8 @@
 namespace uitest {
 
 UiHarness::UiHarness(int columns, int rows, int colours) : terminal(columns, rows, colours) {
-    // A pressed button shows its press until the next input or a moment
-    // passes; tests do not wait for the moment.
+    // A button pressed by a key is drawn pushed in for a moment after its
+    // command; tests that do not look at that moment leave it out.
     ui::Button::pressShowMs = 0;
     app = std::make_unique<ui::Application>(terminal);
     app->ViewsCreate();

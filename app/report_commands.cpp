@@ -1,0 +1,30 @@
+// Commands 205 to 207 (the reports) and 234 (Printer Setup).
+#include "app/app_commands.h"
+#include "app/catalog_app.h"
+#include "app/utility_commands.h"
+#include "reports/text/report_kind.h"
+#include "reports/windows/report_job.h"
+#include "reports/windows/report_window.h"
+#include "settings/printer_setup_dialog.h"
+
+static_assert(static_cast<std::uint16_t>(ReportKind::songList) == cmSongList);
+static_assert(static_cast<std::uint16_t>(ReportKind::albumList) == cmAlbumList);
+static_assert(static_cast<std::uint16_t>(ReportKind::albumDetail) == cmAlbumDetail);
+static_assert(PrinterInfoDialog::setupCommand == cmPrinterCodes);
+static_assert(hcReportView == hcReportWindow);
+
+void SongListCommand(CatalogApp&) {
+    ReportJobRun(ReportKind::songList);
+}
+
+void AlbumListCommand(CatalogApp&) {
+    ReportJobRun(ReportKind::albumList);
+}
+
+void AlbumDetailCommand(CatalogApp&) {
+    ReportJobRun(ReportKind::albumDetail);
+}
+
+void PrinterSetupCommand(CatalogApp&) {
+    PrinterSetupRun();
+}

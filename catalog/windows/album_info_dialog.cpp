@@ -1,0 +1,257 @@
+#include "catalog/windows/album_info_dialog.h"
+
+#include <memory>
+#include <string>
+
+#include "catalog/records/catalog_keys.h"
+#include "catalog/records/hand_over.h"
+#include "catalog/windows/catalog_commands.h"
+#include "catalog/windows/catalog_messages.h"
+#include "catalog/windows/catalog_tables.h"
+#include "catalog/windows/required_input_line.h"
+#include "catalog/windows/tracks_window.h"
+#include "engine/index/key_ops.h"
+#include "engine/status.h"
+#include "ui/button.h"
+#include "ui/commands.h"
+
+AlbumInfoDialog::AlbumInfoDialog() : AlbumDialog(72, "Album Information", 27, cmProbeAlbumInfo) {
+    struct ButtonDef {
+        int left;
+        int right;
+        const char* title;
+        uint16_t command;
+    };
+    const ButtonDef buttons[] = {
+        {1, 11, "~E~dit", cmAlbumEdit},        {11, 21, "~T~racks", cmAlbumTracks},
+        {21, 32, "~F~astAdd", cmAlbumFastAdd}, {32, 42, "~D~elete", cmAlbumDelete},
+        {42, 52, "~P~rev", ui::cmWindowPrev},  {52, 62, "~N~ext", ui::cmWindowNext},
+        {62, 71, "~C~lose", ui::cmCancel},
+    };
+    for (const ButtonDef& b : buttons)
+        Insert(std::make_unique<ui::Button>(ui::Rect(b.left, 16, b.right, 18), b.title, b.command));
+    NameLine()->Select();
+}
+
+void AlbumInfoDialog::AlbumCommandHandle(ui::Event& ev) {
+    if (ev.IsBroadcast(cmBrowserStart)) {
+        ev.Consume(this);
+        Start();
+        return;
+    }
+    if (ev.IsBroadcast(cmTablesRebuilt)) {
+        TablesRebuilt();  // every browser hears it: not consumed
+        return;
+    }
+    if (ev.kind != ui::EventKind::command) return;
+    switch (ev.message.command) {
+        case cmAlbumEdit:
+            ev.Consume(this);
+            Edit();
+            break;
+        case cmAlbumDelete:
+            ev.Consume(this);
+            Delete();
+            break;
+        case ui::cmWindowNext:
+            ev.Consume(this);
+            Step(+1);
+            break;
+        case ui::cmWindowPrev:
+            ev.Consume(this);
+            Step(-1);
+            break;
+        case cmAlbumTracks:
+            ev.Consume(this);
+            Tracks();
+            break;
+        default:
+            break;
+    }
+}
+
+void AlbumInfoDialog::Start() {
+    keptRecord = AlbumRecord();
+    keptRecord.albumName = AlbumHandOver.albumName;
+    keptRecord.artist = AlbumHandOver.artist;
+    position = BrowsePosition();
+    position.keyNumber = AlbumHandOver.keyNumber;
+    position.recordNumber = AlbumHandOver.recordNumber;
+    albumFound = AlbumHandOver.searchMode != 0;
+    directionForward = true;
+    if (AlbumHandOver.searchMode != 0) {
+        // The search Find Album made, repeated: it gives the key of the entry.
+        PositionSearch(AlbumTable, position,
+                       AlbumKey(keptRecord, static_cast<uint16_t>(position.keyNumber)));
+        Show();
+        return;
+    }
+    // The album of a song is the one of that name by that artist, whatever
+    // index the song was found in.
+    position.keyNumber = 1;
+    position.keyString = KeyString(AlbumKey(keptRecord, 1));
+    RecordNumber found = 0;
+    KeyFind(AlbumTable, 1, found, position.keyString);
+    if (DbStatus.ok) {
+        position.recordNumber = found;
+        Show();
+        return;
+    }
+    // Not stored: no current record; the key still places a step.
+    position.recordNumber = 0;
+    formData = AlbumFormData::Of(keptRecord);
+    FormSet(formData.Encode());
+}
+
+void AlbumInfoDialog::FormShow(const AlbumRecord& record) {
+    keptRecord = record;
+    formData = AlbumFormData::Of(record);
+    FormSet(formData.Encode());
+}
+
+void AlbumInfoDialog::Show() {
+    AlbumRecord record;
+    if (!AlbumRead(AlbumTable, position.recordNumber, record)) {
+        // Unreadable: shown empty and treated as a slot not in use.
+        record = AlbumRecord();
+        record.status = -1;
+    }
+    albumFound = true;
+    FormShow(record);
+}
+
+void AlbumInfoDialog::TablesRebuilt() {
+    // Without a current record the position is only a key, which the rebuild
+    // does not change.
+    if (position.recordNumber == 0) return;
+    // Name and artist are unique, so they find the album again; an album
+    // shown from a free slot is gone.
+    const auto k = static_cast<uint16_t>(position.keyNumber);
+    const std::string uniqueKey = keptRecord.status == 0 ? AlbumKey(keptRecord, 1) : "";
+    if (!PositionRefind(AlbumTable, position, uniqueKey, AlbumKey(keptRecord, k))) return;
+    // The fields keep what the user may have typed unless the album differs.
+    AlbumRecord stored;
+    if (AlbumRead(AlbumTable, position.recordNumber, stored) && !(stored == keptRecord)) {
+        FormShow(stored);
+        position.keyString = KeyString(AlbumKey(stored, k));
+    }
+}
+
+void AlbumInfoDialog::Step(int direction) {
+    if (!PositionStep(AlbumTable, position, direction)) {
+        ErrorBeep();
+        InformationShow({"End of Search"});
+        return;
+    }
+    directionForward = direction > 0;
+    Show();
+}
+
+void AlbumInfoDialog::Edit() {
+    albumFound = true;
+    // The fields are stored as shown, without asking them for validity.
+    const AlbumFormData typed = FormTake();
+    if (typed == formData) {
+        ErrorBeep();
+        InformationShow({"No changes made to current record"});
+        return;
+    }
+    const AlbumRecord before = keptRecord;
+    const AlbumRecord updated = typed.Record();
+    AlbumRecord stored;
+    switch (AlbumReplace(AlbumTable, position.recordNumber, keptRecord, updated, stored).outcome) {
+        case ChangeOutcome::done: {
+            // The kept copy follows the stored record, so that the next Edit
+            // compares against what is stored. When the album moved in the
+            // index walked, the position follows it to its new entry.
+            const auto k = static_cast<uint16_t>(position.keyNumber);
+            if (AlbumKey(updated, k) != AlbumKey(before, k)) {
+                position.keyString = KeyString(AlbumKey(updated, k));
+                position.outside = false;
+            }
+            keptRecord = updated;
+            formData = typed;
+            RenameReport(AlbumRenameCarry(SongTable, before, updated));
+            break;
+        }
+        case ChangeOutcome::stale:
+            FormShow(stored);
+            break;
+        case ChangeOutcome::notInUse:
+            // No current record (a Detail that found no album, or a rebuild
+            // that lost it): what is shown is stored as a new album.
+            if (position.recordNumber == 0) Save();
+            break;
+        case ChangeOutcome::duplicate:
+            ErrorBeep();
+            InformationShow({"Information already exists!"});
+            break;
+        case ChangeOutcome::failed:
+            ErrorBeep();
+            ErrorShow({"Unable to update Album database!"});
+            break;
+    }
+}
+
+void AlbumInfoDialog::RenameReport(const RenameCarryResult& carried) {
+    if (!carried.walkComplete) {
+        ErrorBeep();
+        ErrorShow({"Unable to update Song database!", "Some songs still name the old album"});
+        return;
+    }
+    if (carried.songsUnchanged == 0) return;
+    const std::string count =
+        carried.songsUnchanged == 1
+            ? std::string("1 song still names the old album")
+            : std::to_string(carried.songsUnchanged) + " songs still name the old album";
+    ErrorBeep();
+    InformationShow({"Album changed", count});
+}
+
+void AlbumInfoDialog::Delete() {
+    if (!albumFound) {
+        ErrorBeep();
+        InformationShow({"This album not on file"});
+        return;
+    }
+    if (!AlbumKeyStored(AlbumTable, FormTake().Record())) {
+        ErrorBeep();
+        InformationShow({"Album Does Not Exist"});
+        return;
+    }
+    if (!ConfirmYes({"Delete this album information?"})) return;
+    // The album the window is on goes, with the entries of its stored values.
+    AlbumRecord stored;
+    switch (AlbumRemove(AlbumTable, position.recordNumber, keptRecord, stored).outcome) {
+        case ChangeOutcome::done:
+            break;
+        case ChangeOutcome::stale:
+            FormShow(stored);
+            return;
+        case ChangeOutcome::notInUse:
+            return;
+        default:
+            ErrorBeep();
+            ErrorShow({"Unable to update Album database!"});
+            return;
+    }
+    PositionNear(AlbumTable, position, directionForward ? +1 : -1);
+    Show();
+}
+
+void AlbumInfoDialog::Tracks() {
+    auto* desktop = dynamic_cast<ui::Desktop*>(Owner());
+    if (!desktop) return;
+    // The album as last read or shown, not as typed since.
+    tracksWindow = TracksOpen(*desktop, formData.Record());
+}
+
+AlbumInfoDialog* AlbumInfoOpen(ui::Desktop& desktop) {
+    if (ui::View* answered = desktop.Broadcast(cmProbeAlbumInfo)) {
+        if (auto* open = dynamic_cast<ui::Window*>(desktop.ChildHolding(answered)))
+            open->CloseNow();
+    }
+    AlbumInfoDialog* info = desktop.Insert(std::make_unique<AlbumInfoDialog>());
+    ui::Group::MessageSend(info, ui::EventKind::broadcast, cmBrowserStart);
+    return info;
+}

@@ -1,0 +1,273 @@
+#include "tests/catalog_windows/support/album_window_fixture.h"
+
+#include <algorithm>
+#include <array>
+
+#include "catalog/records/catalog_changes.h"
+#include "catalog/records/catalog_keys.h"
+#include "catalog/records/table_definitions.h"
+#include "catalog/windows/album_info_dialog.h"
+#include "catalog/windows/catalog_commands.h"
+#include "catalog/windows/catalog_tables.h"
+#include "engine/index/index_check.h"
+#include "engine/index/key_ops.h"
+#include "engine/status.h"
+#include "engine/tables/record_ops.h"
+#include "engine/tables/table_lifecycle.h"
+#include "tools/cadenzo_tool/table_check.h"
+#include "ui/application.h"
+#include "ui/cluster.h"
+#include "ui/dialog.h"
+#include "ui/input_line.h"
+#include "ui/static_text.h"
+
+namespace fs = std::filesystem;
+
+AlbumRecord TestAlbum(const std::string& name, const std::string& artist,
+                      const std::string& label) {
+    AlbumRecord r;
+    r.albumName.Assign(name);
+    r.artist.Assign(artist);
+    r.label.Assign(label);
+    return r;
+}
+
+namespace {
+
+// The application side of the album windows: the broadcast from Find Album
+// and Detail opens Album Information, as in the program.
+class AlbumApp : public ui::Application {
+  public:
+    AlbumApp(platform::TerminalBackend& terminal, int& opened)
+        : Application(terminal), opened_(opened) {
+        ViewsCreate();
+    }
+    void HandleEvent(ui::Event& ev) override {
+        Application::HandleEvent(ev);
+        if (ev.IsBroadcast(cmShowAlbumInfo)) {
+            ++opened_;
+            AlbumInfoOpen(*DesktopGet());
+            ev.Consume(this);
+        }
+    }
+
+  private:
+    int& opened_;
+};
+
+template <class Record>
+std::vector<std::pair<RecordNumber, Record>> InUse(DbTable* table) {
+    std::vector<std::pair<RecordNumber, Record>> out;
+    for (RecordNumber n = 1; n <= table->descriptors[0].highestSlot; ++n) {
+        std::array<uint8_t, Record::storedSize> bytes{};
+        RecordGet(table, n, bytes);
+        EXPECT_TRUE(DbStatus.ok) << DbStatus.code;
+        Record r = Record::Decode(bytes.data());
+        if (r.status == 0) out.push_back({n, r});
+    }
+    return out;
+}
+
+std::vector<IndexEntry> EntriesOf(DbTable* table, int keyNumber) {
+    std::vector<IndexEntry> out;
+    RecordNumber number = 0;
+    KeyString key;
+    KeySearch(table, keyNumber, number, key);
+    while (DbStatus.ok) {
+        out.push_back({number, key.Text()});
+        KeyNext(table, keyNumber, number, key);
+    }
+    return out;
+}
+
+std::string RecordKey(const SongRecord& r, int k) {
+    return SongKey(r, uint16_t(k));
+}
+std::string RecordKey(const AlbumRecord& r, int k) {
+    return AlbumKey(r, uint16_t(k));
+}
+
+template <class Record>
+void IndexesExpectSound(DbTable* table, const std::string& where) {
+    const auto records = InUse<Record>(table);
+    auto order = [](const IndexEntry& a, const IndexEntry& b) {
+        return a.recordNumber != b.recordNumber ? a.recordNumber < b.recordNumber : a.key < b.key;
+    };
+    for (int k = 1; k <= table->keyCount; ++k) {
+        IndexCheckReport report;
+        EXPECT_TRUE(IndexCheck(table, k, report)) << where << ", key " << k;
+        EXPECT_TRUE(report.Clean()) << where << ", key " << k << ": " << report.Summary();
+        std::vector<IndexEntry> expected;
+        for (const auto& [n, r] : records) expected.push_back({n, RecordKey(r, k)});
+        auto actual = EntriesOf(table, k);
+        std::sort(expected.begin(), expected.end(), order);
+        std::sort(actual.begin(), actual.end(), order);
+        EXPECT_EQ(actual, expected) << where << ", key " << k;
+    }
+}
+
+}  // namespace
+
+void AlbumWindowTest::SetUp() {
+    SongWindowTest::SetUp();
+    const CatalogTableDefinition& def = albumTableDefinition;
+    std::vector<KeyDescription> keys;
+    for (int k = 0; k < def.keyCount; ++k)
+        keys.push_back({def.keys[k].keyLength, uint8_t(def.keys[k].duplicatesAllowed ? 1 : 0)});
+    TableCreate(def.openName, int32_t(def.recordLength), def.keyCount, keys);
+    ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
+    TableOpen(AlbumTable, def.openName, true);
+    ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
+    h->app.reset();
+    h->app = std::make_unique<AlbumApp>(h->terminal, albumInfoOpened);
+}
+
+void AlbumWindowTest::TearDown() {
+    h.reset();
+    if (AlbumTable) TableClose(AlbumTable);
+    AlbumTable = nullptr;
+    SongWindowTest::TearDown();
+    if (!keptDir_.empty()) {
+        std::error_code ignored;
+        fs::remove_all(keptDir_, ignored);
+    }
+}
+
+RecordNumber AlbumWindowTest::AlbumAdd(const std::string& name, const std::string& artist,
+                                       const std::string& label) {
+    RecordNumber number = 0;
+    EXPECT_EQ(AlbumStore(AlbumTable, TestAlbum(name, artist, label), number).outcome,
+              ChangeOutcome::done)
+        << name;
+    return number;
+}
+
+AlbumRecord AlbumWindowTest::AlbumAt(RecordNumber number) {
+    AlbumRecord r;
+    EXPECT_TRUE(AlbumRead(AlbumTable, number, r)) << DbStatus.code;
+    return r;
+}
+
+std::vector<IndexEntry> AlbumWindowTest::AlbumEntries(int keyNumber) {
+    return EntriesOf(AlbumTable, keyNumber);
+}
+
+int AlbumWindowTest::AlbumCount() {
+    return RecordCount(AlbumTable);
+}
+
+std::vector<std::pair<RecordNumber, SongRecord>> AlbumWindowTest::SongsInUse() {
+    return InUse<SongRecord>(SongTable);
+}
+
+std::vector<std::pair<RecordNumber, AlbumRecord>> AlbumWindowTest::AlbumsInUse() {
+    return InUse<AlbumRecord>(AlbumTable);
+}
+
+void AlbumWindowTest::ExpectSound(const std::string& where) {
+    IndexesExpectSound<SongRecord>(SongTable, where + ", songs");
+    IndexesExpectSound<AlbumRecord>(AlbumTable, where + ", albums");
+    auto describe = [](const std::uint8_t*) { return std::string("record"); };
+    for (auto [table, def] : {std::pair{SongTable, &songTableDefinition},
+                              std::pair{AlbumTable, &albumTableDefinition}}) {
+        TableCheckResult result = TableCheck(table, *def, describe);
+        for (const CheckFinding& f : result.findings)
+            EXPECT_EQ(f.kind, CheckFinding::Kind::note)
+                << where << ", " << def->openName << ": " << f.text;
+    }
+}
+
+void AlbumWindowTest::TablesOpen() {
+    TableOpen(SongTable, songTableDefinition.openName, true);
+    ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
+    TableOpen(AlbumTable, albumTableDefinition.openName, true);
+    ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
+}
+
+void AlbumWindowTest::TablesClose() {
+    if (SongTable) TableClose(SongTable);
+    if (AlbumTable) TableClose(AlbumTable);
+    SongTable = AlbumTable = nullptr;
+}
+
+void AlbumWindowTest::TablesKeep() {
+    TablesClose();
+    if (keptDir_.empty()) {
+        std::string pattern = (fs::temp_directory_path() / "cadenzo-kept-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        keptDir_ = pattern;
+    }
+    for (const auto& entry : fs::directory_iterator(keptDir_)) fs::remove(entry.path());
+    for (const auto& entry : fs::directory_iterator(dir))
+        fs::copy_file(entry.path(), fs::path(keptDir_) / entry.path().filename());
+    TablesOpen();
+}
+
+void AlbumWindowTest::TablesRestore() {
+    TablesClose();
+    for (const auto& entry : fs::directory_iterator(dir)) fs::remove(entry.path());
+    for (const auto& entry : fs::directory_iterator(keptDir_))
+        fs::copy_file(entry.path(), dir / entry.path().filename());
+    TablesOpen();
+}
+
+AlbumFormData AlbumWindowTest::AlbumLines(const ui::View& window) {
+    std::array<uint8_t, AlbumFormData::storedSize> bytes{};
+    EXPECT_EQ(window.DataSize(), bytes.size());
+    window.DataGet(bytes);
+    return AlbumFormData::Decode(bytes.data());
+}
+
+std::vector<ui::InputLine*> AlbumWindowTest::InputLines(ui::Group& window) {
+    std::vector<ui::InputLine*> lines;
+    for (ui::View* v : window.CreationOrder())
+        if (auto* l = dynamic_cast<ui::InputLine*>(v)) lines.push_back(l);
+    return lines;
+}
+
+void AlbumWindowTest::AlbumLinesSet(ui::Group& window, const AlbumFormData& values) {
+    auto lines = InputLines(window);
+    const std::string texts[] = {values.albumName.Text(), values.artist.Text(),
+                                 values.label.Text(),     values.releaseDate.Text(),
+                                 values.category.Text(),  values.comment1.Text(),
+                                 values.comment2.Text(),  values.comment3.Text()};
+    for (size_t i = 0; i < lines.size() && i < std::size(texts); ++i) lines[i]->TextSet(texts[i]);
+    for (ui::View* v : window.CreationOrder())
+        if (auto* boxes = dynamic_cast<ui::CheckBoxes*>(v)) {
+            boxes->value = values.media;
+            boxes->DrawView();
+        }
+}
+
+void AlbumWindowTest::BoxAnswer(uint16_t answer) {
+    h->Step([this, answer] {
+        ui::View* top = h->app->ModalTop();
+        auto* box = dynamic_cast<ui::Dialog*>(top);
+        if (!box ||
+            (box->title != "Information" && box->title != "Error" && box->title != "Confirm"))
+            return;
+        std::string text;
+        for (ui::View* v : box->CreationOrder())
+            if (auto* t = dynamic_cast<ui::StaticText*>(v)) text = t->TextGet();
+        // The text without the centring marks, its lines joined by " / ".
+        std::string plain;
+        for (char c : text) {
+            if (c == '\x03') continue;
+            plain += c;
+        }
+        std::string joined;
+        size_t at = 0;
+        while (at <= plain.size()) {
+            size_t end = plain.find("\n\n", at);
+            if (end == std::string::npos) end = plain.size();
+            if (!joined.empty()) joined += " / ";
+            joined += plain.substr(at, end - at);
+            at = end + 2;
+        }
+        boxes.push_back(joined);
+        box->EndModal(answer);
+    });
+    // An input that makes no event: the box's loop sees its end before the
+    // next scripted input, which then goes to the window beneath.
+    h->terminal.ResizePush(h->terminal.Columns(), h->terminal.Rows());
+}

@@ -1,0 +1,432 @@
+// The report commands inside the real application on the headless screen:
+// the Output Device dialog, screen, file and printer output, the report
+// commands disabled while a report lasts, and the failures on the way.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "app/app_commands.h"
+#include "platform/terminal/key_codes.h"
+#include "reports/text/report_layouts.h"
+#include "reports/windows/output_device_dialog.h"
+#include "reports/windows/report_window.h"
+#include "settings/config_layout.h"
+#include "tests/app/support/app_fixture.h"
+#include "tests/engine/support/fault_injection.h"
+#include "tests/reports/support/catalog_fill.h"
+#include "ui/desktop.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using reporttest::Album;
+using reporttest::CatalogCreate;
+using reporttest::NumberedSongs;
+using reporttest::Song;
+
+constexpr platform::RecordedTone beep{220, 200};
+const std::string esc = "\x1b";
+
+class ReportJobTest : public apptest::AppFixture {
+  protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        for (const char* v : {"CADENZO_LPT1", "CADENZO_COM2"}) unsetenv(v);
+        ConfigWrite();
+    }
+    void TearDown() override {
+        AppFixture::TearDown();
+        for (const char* v : {"CADENZO_LPT1", "CADENZO_COM2"}) unsetenv(v);
+    }
+    // Reports menu, entry 1, 2 or 3, then the device: 0 screen, 1 printer, 2 file.
+    void Report(char entry, int device) {
+        Key(keys::Alt('r'));
+        terminal.KeyPush(static_cast<std::uint8_t>(entry), static_cast<std::uint8_t>(entry));
+        for (int i = 0; i < device; ++i) Key(keys::down);
+        Key(keys::Alt('o'));
+    }
+    void Char(char c) {
+        terminal.KeyPush(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c));
+    }
+    std::string FileText(const std::string& name) const {
+        const auto bytes = FileBytes(name);
+        return {bytes.begin(), bytes.end()};
+    }
+    int LineCount(const std::string& name) const {
+        return static_cast<int>(reporttest::CrLfLines(FileText(name)).size());
+    }
+    bool ReportsEnabled() const {
+        return app->CommandIsEnabled(205) && app->CommandIsEnabled(206) &&
+               app->CommandIsEnabled(207);
+    }
+    bool ReportsDisabled() const {
+        return !app->CommandIsEnabled(205) && !app->CommandIsEnabled(206) &&
+               !app->CommandIsEnabled(207);
+    }
+    bool NoPageFiles() const {
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().filename().string().rfind("TEMP.", 0) == 0) return false;
+        return true;
+    }
+    std::string Printer() { return (dir / "printer.out").string(); }
+};
+
+TEST_F(ReportJobTest, TheOutputDeviceDialog) {
+    CatalogCreate({}, {});
+    Key(keys::Alt('r'));
+    Char('1');
+    Step([&] {
+        auto* dialog = dynamic_cast<ui::Dialog*>(app->ModalTop());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->title, "Output Device");
+        EXPECT_EQ(dialog->Size(), (ui::Point{29, 14}));
+        EXPECT_EQ(dialog->flags, 0);
+        EXPECT_EQ(dialog->helpContext, 37);
+        EXPECT_TRUE(Shows("Select output device"));
+        EXPECT_TRUE(Shows("(\x07) Screen"));
+        EXPECT_TRUE(Shows("( ) Printer"));
+        EXPECT_TRUE(Shows("( ) File"));
+        EXPECT_TRUE(ReportsEnabled()) << "nothing is disabled before the output is open";
+    });
+    Key(keys::enter);  // no default button: Enter does not choose
+    Step([&] { EXPECT_NE(dynamic_cast<ui::Dialog*>(app->ModalTop()), nullptr); });
+    Key(keys::esc);
+    Step([&] {
+        EXPECT_EQ(app->ModalTop(), nullptr);
+        EXPECT_TRUE(NoPageFiles());
+    });
+    Key(keys::F(10));
+    AppRun();
+}
+
+TEST_F(ReportJobTest, ASongListOnTheScreenIsPagedAndGoneWhenClosed) {
+    CatalogCreate(NumberedSongs(450), {});
+    Report('1', 0);
+    Step([&] {
+        EXPECT_EQ(LineCount("TEMP.1"), 199);
+        EXPECT_EQ(LineCount("TEMP.2"), 199);
+        EXPECT_EQ(LineCount("TEMP.3"), 52);
+        EXPECT_TRUE(ReportsDisabled());
+        EXPECT_TRUE(Shows("Song Report"));
+        EXPECT_TRUE(Shows("Song 0001"));
+    });
+    Char('+');
+    Char('+');
+    Step([&] {
+        EXPECT_TRUE(Shows("Song 0399"));
+        EXPECT_TRUE(terminal.Tones().empty());
+    });
+    Char('+');
+    Step([&] {
+        EXPECT_EQ(terminal.Tones(), (std::vector{beep}));
+        EXPECT_TRUE(Shows("Song 0399"));
+    });
+    Key(keys::esc);
+    Step([&] {
+        EXPECT_TRUE(NoPageFiles());
+        EXPECT_TRUE(ReportsEnabled());
+        EXPECT_TRUE(app->DesktopGet()->Windows().empty());
+    });
+    Key(keys::F(10));
+    AppRun();
+}
+
+TEST_F(ReportJobTest, WhileTheWindowIsOpenTheReportsStayDisabledAndTheProgramEndErasesItsPages) {
+    CatalogCreate(NumberedSongs(3), {Album("A", "B")});
+    Report('1', 0);
+    Key(keys::Alt('r'));
+    Char('2');  // a disabled entry: nothing opens
+    Key(keys::esc);
+    Step([&] {
+        EXPECT_EQ(app->DesktopGet()->Windows().size(), 1u);
+        EXPECT_TRUE(FileExists("TEMP.1"));
+    });
+    Key(keys::F(10));
+    AppRun();
+    AppDestroy();
+    EXPECT_TRUE(NoPageFiles());
+}
+
+TEST_F(ReportJobTest, AnEmptyTableIsToldAndLeavesNothingBehind) {
+    CatalogCreate({}, {});
+    Report('1', 0);
+    Step([&] {
+        EXPECT_TRUE(Shows("No Songs in file"));
+        EXPECT_EQ(terminal.Tones(), (std::vector{beep}));
+    });
+    Key(keys::enter);
+    Report('3', 1);
+    Step([&] { EXPECT_TRUE(Shows("No Albums in file")); });
+    Key(keys::enter);
+    Step([&] {
+        EXPECT_TRUE(NoPageFiles());
+        EXPECT_TRUE(ReportsEnabled());
+        EXPECT_TRUE(app->DesktopGet()->Windows().empty());
+    });
+    Key(keys::F(10));
+    AppRun();
+}
+
+TEST_F(ReportJobTest, AnAlbumDetailGoesIntoTheFileChosenReplacingItWithoutAsking) {
+    CatalogCreate({Song("Night", "Owls", "Blue Road")}, {Album("Blue Road", "Owls", "9/26/69")});
+    std::ofstream(dir / "detail.rpt") << "an older report";
+    Report('3', 2);
+    Step([&] { EXPECT_TRUE(Shows("Save Report as")); });
+    Text((dir / "detail.rpt").string());
+    Key(keys::enter);
+    Step([&] {
+        EXPECT_EQ(app->ModalTop(), nullptr) << "no question asked";
+        EXPECT_TRUE(ReportsEnabled());
+        EXPECT_TRUE(NoPageFiles());
+    });
+    Key(keys::F(10));
+    AppRun();
+    EXPECT_EQ(FileText("detail.rpt"),
+              "Album Name: Blue Road\r\n    Artist: Owls\r\n\r\n   Released: 9/26/69\r\n\r\n"
+              "Songs on album\r\n\r\nNight\r\n\r\n\r\n\r\n\n\r\n");
+}
+
+TEST_F(ReportJobTest, TheFullNameIsKeptHoweverLong) {
+    CatalogCreate(NumberedSongs(1), {});
+    const std::string folder(60, 'f');
+    fs::create_directory(dir / folder);
+    ASSERT_GT((dir / folder / "list.rpt").string().size(), 79u);
+    Report('1', 2);
+    Text(folder + "/list.rpt");
+    Key(keys::enter);
+    Key(keys::F(10));
+    AppRun();
+    EXPECT_EQ(FileText(folder + "/list.rpt").substr(0, 9), "Song 0001");
+}
+
+// A disk that fills up while the report is written: the old file stays.
+TEST_F(ReportJobTest, AFullDiskStopsAFileReportAndKeepsTheOldFile) {
+    CatalogCreate(NumberedSongs(450), {});
+    std::ofstream(dir / "big.rpt") << "old";
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto previous = signal(SIGXFSZ, SIG_IGN);
+    Report('1', 2);
+    Text((dir / "big.rpt").string());
+    Step([&] {
+        rlimit small = saved;
+        small.rlim_cur = 20000;
+        setrlimit(RLIMIT_FSIZE, &small);
+    });
+    Key(keys::enter);
+    Step([&] {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_TRUE(Shows("Error Writing Report File"));
+    });
+    Key(keys::enter);
+    Step([&] { EXPECT_TRUE(ReportsEnabled()); });
+    Key(keys::F(10));
+    AppRun();
+    signal(SIGXFSZ, previous);
+    EXPECT_EQ(FileText("big.rpt"), "old");
+    size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind("big.rpt", 0) == 0) ++entries;
+    EXPECT_EQ(entries, 1u) << "no temporary file is left";
+}
+
+TEST_F(ReportJobTest, AFullDiskStopsAScreenReportWhichShowsWhatWasWritten) {
+    CatalogCreate(NumberedSongs(450), {});
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto previous = signal(SIGXFSZ, SIG_IGN);
+    Step([&] {
+        rlimit small = saved;
+        small.rlim_cur = 100 * 172;
+        setrlimit(RLIMIT_FSIZE, &small);
+    });
+    Report('1', 0);
+    Step([&] {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_TRUE(Shows("Error Writing Report File"));
+    });
+    Key(keys::enter);
+    Step([&] {
+        EXPECT_TRUE(Shows("Song Report"));
+        EXPECT_TRUE(Shows("Song 0001"));
+        EXPECT_TRUE(ReportsDisabled());
+    });
+    Key(keys::esc);
+    Step([&] {
+        EXPECT_TRUE(NoPageFiles());
+        EXPECT_TRUE(ReportsEnabled());
+    });
+    Key(keys::F(10));
+    AppRun();
+    signal(SIGXFSZ, previous);
+}
+
+TEST_F(ReportJobTest, TheCatalogueFilesAreNeverAReportFile) {
+    CatalogCreate(NumberedSongs(2), {});
+    const auto before = FileBytes("SONG.DAT");
+    Report('1', 2);
+    Text("song.dat");
+    Key(keys::enter);
+    Step([&] {
+        EXPECT_TRUE(Shows("Error Creating Report File"));
+        EXPECT_EQ(terminal.Tones(), (std::vector{beep}));
+    });
+    Key(keys::enter);
+    Step([&] { EXPECT_TRUE(ReportsEnabled()); });
+    Key(keys::F(10));
+    AppRun();
+    AppDestroy();
+    EXPECT_EQ(FileBytes("SONG.DAT"), before);
+}
+
+TEST_F(ReportJobTest, ATableThatCannotBeReadStopsTheReportAndKeepsTheOldFile) {
+    CatalogCreate(NumberedSongs(5), {});
+    std::ofstream(dir / "songs.rpt") << "old";
+    std::optional<FaultInjector> faults;
+    Report('1', 2);
+    Text((dir / "songs.rpt").string());
+    Step([&] {
+        faults.emplace();
+        faults->FailFrom(FileCall::read, 1, EIO);
+    });
+    Key(keys::enter);
+    Step([&] {
+        EXPECT_TRUE(faults->Fired());
+        EXPECT_TRUE(Shows("Error Reading Song Table"));
+        faults.reset();
+    });
+    Key(keys::enter);
+    Step([&] { EXPECT_TRUE(ReportsEnabled()); });
+    Key(keys::F(10));
+    AppRun();
+    EXPECT_EQ(FileText("songs.rpt"), "old");
+    size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind("songs.rpt", 0) == 0) ++entries;
+    EXPECT_EQ(entries, 1u) << "no temporary file is left";
+}
+
+TEST_F(ReportJobTest, APrintedSongListGoesToTheRedirectedDevice) {
+    setenv("CADENZO_LPT1", Printer().c_str(), 1);
+    CatalogCreate({Song("Zoo", "Band", "y"), Song("abba", "ABBA", "x")}, {});
+    Report('1', 1);
+    Step([&] {
+        EXPECT_TRUE(NoPageFiles());
+        EXPECT_TRUE(ReportsEnabled());
+        EXPECT_FALSE(Shows("Printing...please wait"));
+    });
+    Key(keys::F(10));
+    AppRun();
+    const std::string pad10(10, ' ');
+    EXPECT_EQ(FileText("printer.out"),
+              esc + "g\r\nSong List Report\r\nPage 1\r\n\r\n\r\n" +  //
+                  "abba" + std::string(46, ' ') + "\r\nABBA" + std::string(46, ' ') + "\r\nx" +
+                  std::string(49, ' ') + "\r\n\r\n" +  //
+                  "Zoo" + std::string(47, ' ') + "\r\nBand" + std::string(46, ' ') + "\r\ny" +
+                  std::string(49, ' ') + "\r\n\r\n" +  //
+                  "\x0c\r\n" + esc + "@\r\n");
+}
+
+TEST_F(ReportJobTest, ADeviceThatCannotBeOpenedAsksToRetryOrCancel) {
+    setenv("CADENZO_LPT1", (dir / "spool" / "printer.out").c_str(), 1);
+    CatalogCreate(NumberedSongs(2), {});
+    Report('2', 1);  // album list of no album
+    Key(keys::enter);
+    Report('1', 1);
+    Step([&] {
+        EXPECT_TRUE(Shows("LPT1 is not ready"));
+        EXPECT_TRUE(FileExists("TEMP.1"));
+        EXPECT_TRUE(ReportsDisabled());
+        bool printing = false;  // the box stays on the desktop behind the question
+        for (ui::Window* w : app->DesktopGet()->Windows()) printing |= w->title == "Printing";
+        EXPECT_TRUE(printing);
+    });
+    Key(keys::esc);  // cancel
+    Step([&] {
+        EXPECT_TRUE(NoPageFiles());
+        EXPECT_TRUE(ReportsEnabled());
+    });
+    Report('1', 1);
+    Step([&] {
+        EXPECT_TRUE(Shows("LPT1 is not ready"));
+        fs::create_directory(dir / "spool");
+    });
+    Key(keys::enter);  // retry
+    Step([&] {
+        EXPECT_TRUE(NoPageFiles());
+        EXPECT_TRUE(ReportsEnabled());
+    });
+    Key(keys::F(10));
+    AppRun();
+    EXPECT_NE(FileText("spool/printer.out").find("Song 0002"), std::string::npos);
+}
+
+TEST_F(ReportJobTest, APrinterOutOfPaperAsksAndCancelEndsThePrinting) {
+    setenv("CADENZO_LPT1", "/dev/full", 1);
+    CatalogCreate(NumberedSongs(3), {});
+    Report('1', 1);
+    Step([&] { EXPECT_TRUE(Shows("LPT1 is out of paper")); });
+    Key(keys::Alt('c'));
+    Step([&] {
+        EXPECT_FALSE(Shows("Error Writing"));
+        EXPECT_TRUE(NoPageFiles());
+        EXPECT_TRUE(ReportsEnabled());
+        EXPECT_TRUE(app->DesktopGet()->Windows().empty()) << "the Printing box is gone";
+    });
+    Key(keys::F(10));
+    AppRun();
+}
+
+TEST_F(ReportJobTest, APrintingCommandThatStopsReadingIsAFailureNotASignal) {
+    setenv("CADENZO_LPT1", "|exec true", 1);
+    CatalogCreate(NumberedSongs(450), {});  // more than a pipe holds
+    Report('1', 1);
+    Step([&] { EXPECT_TRUE(Shows("Error Writing to LPT1")); });
+    Key(keys::enter);
+    Step([&] {
+        EXPECT_TRUE(NoPageFiles());
+        EXPECT_TRUE(ReportsEnabled());
+    });
+    Key(keys::F(10));
+    AppRun();
+}
+
+TEST_F(ReportJobTest, PrinterSetupChoosesTheDeviceAndTheCodesAndSaveOptionsKeepsThem) {
+    setenv("CADENZO_COM2", (dir / "com2.out").c_str(), 1);
+    CatalogCreate({Song("Only", "One", "Album")}, {});
+    MenuChoose(cmPrinterSetup);
+    for (int i = 0; i < 3; ++i) Key(keys::down);  // COM2
+    Key(keys::tab);
+    Key(keys::space);  // Laser
+    Key(keys::Alt('o'));
+    MenuChoose(cmSaveOptions);
+    Report('1', 1);
+    Key(keys::F(10));
+    AppRun();
+
+    const auto config = FileBytes("CADENZO.CFG");
+    ASSERT_EQ(config.size(), kConfigFileSize);
+    const auto counted = [&](size_t at) {
+        return std::string(config.begin() + static_cast<long>(at) + 1,
+                           config.begin() + static_cast<long>(at) + 1 + config[at]);
+    };
+    EXPECT_EQ(counted(136 + 2), "&l1O");
+    EXPECT_EQ(counted(136 + 13), "E");
+    EXPECT_EQ(counted(136 + 24), "g");
+    EXPECT_EQ(counted(136 + 35), "@");
+    EXPECT_EQ(counted(136 + 46), "COM2");
+
+    const std::string song = "Only" + std::string(56, ' ') + "One" + std::string(57, ' ') +
+                             "Album" + std::string(45, ' ');
+    EXPECT_EQ(FileText("com2.out"), esc + "&l1O" + esc +
+                                        "g\r\nSong List Report\r\nPage 1\r\n\r\n\r\n" + song +
+                                        "\r\n\x0c\r\n" + esc + "@\r\n");
+}
+
+}  // namespace

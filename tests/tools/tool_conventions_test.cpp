@@ -1,0 +1,81 @@
+// cadenzo-tool as a Unix user expects it: --version, '-' for standard input
+// and output, paths in messages as the user gave them, counts with their
+// nouns, exit codes and the advice on --bulk in the help.
+#include <filesystem>
+
+#include "tests/tools/tool_fixture.h"
+
+namespace {
+
+using Conventions = ToolFixture;
+
+TEST_F(Conventions, VersionAndHelp) {
+    ToolResult r = ToolRun({"--version"}, dir_ + "/run");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.rfind("cadenzo-tool ", 0), 0u) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
+
+    r = ToolRun({"--help"}, dir_ + "/run");
+    for (const char* part : {"Exit status:", "0    success", "2    a bad command line",
+                             "128+N  stopped by signal N", "'-' for standard"})
+        EXPECT_NE(r.out.find(part), std::string::npos) << part;
+    r = ToolRun({"import", "--help"}, dir_ + "/run");
+    EXPECT_NE(r.out.find("for large files use --bulk"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("progress bar shows the rows\nper second and the time left"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Exit status: 0 every row stored"), std::string::npos);
+}
+
+TEST_F(Conventions, DashIsStandardInputAndOutput) {
+    ASSERT_EQ(Run({"create"}).exitCode, 0);
+    Write("one.csv", "name,artist,album\nHelp,The Beatles,Help!\n");
+    ToolLaunch launch;
+    launch.input = ::open(In("one.csv").c_str(), O_RDONLY | O_CLOEXEC);
+    ToolResult r = RunWith({"import", "songs", "-"}, launch);
+    ::close(launch.input);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Stored 1 song, refused 0 rows.\n");
+    r = Run({"export", "songs", "-o", "-"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "name,artist,album\r\nHelp,\"Beatles, The\",Help!\r\n");
+    EXPECT_EQ(r.out, Run({"export", "songs"}).out);
+}
+
+// Started in the scratch directory with relative names, the tool names the
+// files as they were typed, though it works from inside the catalogue.
+TEST_F(Conventions, MessagesNamePathsAsGiven) {
+    ASSERT_EQ(Run({"create"}).exitCode, 0);
+    Write("one.csv", "name,artist,album\nA,B,C\n");
+    ToolLaunch here;
+    here.directory = dir_;
+    auto run = [&](std::vector<std::string> args) {
+        return ToolWait(ToolStartWith(args, dir_ + "/run", here), dir_ + "/run");
+    };
+    ToolResult r = run({"--dir", "tables", "import", "songs", "missing.csv"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "cadenzo-tool: cannot read missing.csv: No such file or directory\n");
+    Write("bad.csv", "name,artist,album\n\"open\n");
+    r = run({"--dir", "tables", "import", "songs", "bad.csv"});
+    EXPECT_EQ(r.err.rfind("bad.csv: line 2: a quoted field is not closed", 0), 0u) << r.err;
+    r = run({"--dir", "tables", "import", "songs", "one.csv"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    r = run({"--dir", "tables", "export", "songs", "-o", "out.csv"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Exported 1 song to out.csv.\n");
+    EXPECT_EQ(FileText(In("out.csv")), "name,artist,album\r\nA,B,C\r\n");
+    r = run({"--dir", "tables", "export", "songs", "-o", "no/such/dir/out.csv"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("cannot write no/such/dir/out.csv: No such file or directory"),
+              std::string::npos)
+        << r.err;
+    r = run({"--dir", "nowhere", "info"});
+    EXPECT_NE(r.err.find("cannot change into nowhere: No such file"), std::string::npos) << r.err;
+
+    r = run({"--dir", "tables", "rebuild"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Song table: 1 record\nAlbum table: 0 records\n"), std::string::npos)
+        << r.out;
+}
+
+}  // namespace
