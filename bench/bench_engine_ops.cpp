@@ -5,7 +5,8 @@
 // run on SQLite inside one read transaction, as a browsing application keeps
 // one. The engine runs with 8 heap pages, 300 heap pages and 300 pages in the
 // expanded-memory store. Every benchmark runs once per round, and the rounds
-// take turns (every engine cache, then SQLite); each changing operation
+// take turns (every engine cache, then SQLite, and the next round in the
+// opposite order); each changing operation
 // reports the syncs per operation, counted from the system calls. At the end
 // one line per pair gives the median of the round-by-round ratios of the
 // engine's time to SQLite's, and of the store's to the 8 heap pages', with
@@ -374,7 +375,7 @@ int main(int argc, char** argv) {
         {"EngineRecordGet", EngineRecordGet, "SqliteRecordGet", SqliteRecordGet, false, {1, 0}},
     };
     // Registration order is run order: round by round, every engine cache and
-    // then SQLite for each operation and mode.
+    // SQLite for each operation and mode.
     for (int round = 1; round <= Rounds(); ++round)
         for (const Op& op : ops)
             for (int journaled : op.modes) {
@@ -387,8 +388,16 @@ int main(int argc, char** argv) {
                     else
                         b->MinTime(0.2);
                 };
-                for (int cache : kEngineCaches) add(op.engine, op.engineRun, cache);
-                add(op.sqlite, op.sqliteRun, 0);
+                // Every other round in the opposite order, so that no side
+                // always follows the same one.
+                if (round % 2 == 1) {
+                    for (int cache : kEngineCaches) add(op.engine, op.engineRun, cache);
+                    add(op.sqlite, op.sqliteRun, 0);
+                } else {
+                    add(op.sqlite, op.sqliteRun, 0);
+                    for (auto c = kEngineCaches.rbegin(); c != kEngineCaches.rend(); ++c)
+                        add(op.engine, op.engineRun, *c);
+                }
             }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

@@ -317,7 +317,12 @@ void SqliteSongs::Insert(const Song& song) {
 std::vector<std::vector<double>> Turns(const std::vector<Side>& sides, int rounds) {
     std::vector<std::vector<double>> times(sides.size());
     for (int r = 0; r < rounds; ++r)
-        for (size_t s = 0; s < sides.size(); ++s) times[s].push_back(sides[s].run());
+        // Every other round in the opposite order, so that no side always
+        // follows the same one (a disk still writing back, a warm cache).
+        for (size_t i = 0; i < sides.size(); ++i) {
+            const size_t s = r % 2 == 0 ? i : sides.size() - 1 - i;
+            times[s].push_back(sides[s].run());
+        }
     return times;
 }
 

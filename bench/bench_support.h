@@ -129,8 +129,9 @@ class SqliteSongs : public SqliteTable {
 
 // Turn-taking comparisons. Each side has a name and a run that does its
 // untimed preparation, then its timed work, and returns the seconds of the
-// timed part. Rounds run every side once, in the order given, so that a
-// change in the machine's speed during the run falls on all of them.
+// timed part. Rounds run every side once, in the order given and in the
+// opposite order every other round, so that a change in the machine's speed
+// during the run falls on all of them and no side always follows the same.
 struct Side {
     std::string name;
     std::function<double()> run;

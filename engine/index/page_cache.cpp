@@ -43,10 +43,24 @@ void Touch(CacheNode* node) {
     head->older = node;
 }
 
+// Every change of a node's dirty flag goes through here, so that the count
+// of a table's dirty buffers stays exact.
+void DirtySet(CacheNode* node, bool dirty) {
+    if (node->dirty == dirty) return;
+    node->dirty = dirty;
+    if (node->owner) cache.labels.DirtyAdd(node->owner, dirty ? 1 : -1);
+}
+
+void JournaledSet(CacheNode* node) {
+    if (node->journaled) return;
+    node->journaled = true;
+    cache.journaledNodes.push_back(node);
+}
+
 void Unlabel(CacheNode* node) {
+    DirtySet(node, false);
     if (node->owner) cache.labels.Erase(node->owner, node->keyNumber, node->pageNumber);
     node->owner = nullptr;
-    node->dirty = false;
     node->journaled = false;
 }
 
@@ -55,10 +69,10 @@ void Unlabel(CacheNode* node) {
 void Label(CacheNode* node, DbTable* table, int key, std::int32_t page) {
     CacheNode* other = cache.labels.Find(table, key, page);
     if (other != nullptr && other != node) Unlabel(other);
+    DirtySet(node, false);
     node->owner = table;
     node->keyNumber = std::uint16_t(key);
     node->pageNumber = page;
-    node->dirty = false;
     node->journaled = false;
     cache.labels.Set(table, node->keyNumber, page, node);
 }
@@ -169,7 +183,7 @@ int BufferKeyNumber(const std::uint8_t* buffer) {
     return CacheNodeOf(buffer)->keyNumber;
 }
 void BufferMarkJournaled(std::uint8_t* buffer) {
-    CacheNodeOf(buffer)->journaled = true;
+    JournaledSet(CacheNodeOf(buffer));
 }
 
 CacheNode* CacheNodeOf(const std::uint8_t* buffer) {
@@ -253,6 +267,7 @@ void PageCacheRelease() {
     }
     cache.nodes.clear();
     cache.labels.Clear();
+    cache.journaledNodes.clear();
     cache.head = nullptr;
     cache.pageCount = 0;
     cache.expandedCount = 0;
@@ -308,14 +323,14 @@ std::uint8_t* AllocatePage(DbTable* table, KeyNumber key, std::int32_t& page) {
     Label(victim, table, key, number);
     // A page taken from a free chain may be written only after the journal
     // entry that restores its link is on disk.
-    victim->journaled = table->journaled && d.lastSlotFromFreeChain;
+    if (table->journaled && d.lastSlotFromFreeChain) JournaledSet(victim);
     Touch(victim);
     page = number;
     return Reach(*victim);
 }
 
 void MarkPageDirty(std::uint8_t* buffer) {
-    CacheNodeOf(buffer)->dirty = true;
+    DirtySet(CacheNodeOf(buffer), true);
 }
 
 void WritePage(std::uint8_t* buffer, bool keepPacked) {
@@ -326,14 +341,14 @@ void WritePage(std::uint8_t* buffer, bool keepPacked) {
         if (!JournalCommit(*table, true)) return;
         ClearJournalMarks(*table);
     }
-    node->dirty = false;
+    DirtySet(node, false);
     PackPage(buffer, d.keyLength);
     FileWriteAt(table->indexFile, PageOffset(*table, node->keyNumber, node->pageNumber),
                 UsedLength(ItemCount(buffer), d.keyLength), buffer);
     if (!DbStatus.ok) {
         // Keep the change for a later attempt, in memory form.
         UnpackPage(buffer, d.keyLength);
-        node->dirty = true;
+        DirtySet(node, true);
         return;
     }
     if (!keepPacked) UnpackPage(buffer, d.keyLength);
@@ -358,6 +373,23 @@ void FreePage(std::uint8_t* buffer) {
 
 void FlushTablePages(DbTable& table, bool release) {
     if (!cache.head) return;
+    if (!release) {
+        // The table's dirty buffers, in ring order from the least recently
+        // used: found from the most recently used end, where the pages of
+        // the operation that changed them stand, so that a flush costs what
+        // it writes, not the size of the cache.
+        const int wanted = cache.labels.Dirty(&table);
+        if (wanted == 0) return;
+        std::vector<CacheNode*> dirty;
+        CacheNode* node = cache.head->older;
+        for (int i = 0; i < cache.pageCount && int(dirty.size()) < wanted; ++i, node = node->older)
+            if (node->owner == &table && node->dirty) dirty.push_back(node);
+        for (auto it = dirty.rbegin(); it != dirty.rend(); ++it) {
+            WritePage(Reach(**it), false);
+            if (!DbStatus.ok) return;
+        }
+        return;
+    }
     CacheNode* node = cache.head;
     for (int i = 0; i < cache.pageCount; ++i, node = node->newer) {
         if (node->owner != &table) continue;
@@ -391,12 +423,18 @@ void DropTablePages(DbTable& table) {
 }
 
 void ClearJournalMarks() {
-    for (auto& n : cache.nodes) n->journaled = false;
+    for (CacheNode* n : cache.journaledNodes) n->journaled = false;
+    cache.journaledNodes.clear();
 }
 
 void ClearJournalMarks(const DbTable& table) {
-    for (auto& n : cache.nodes)
+    std::vector<CacheNode*>& nodes = cache.journaledNodes;
+    std::size_t kept = 0;
+    for (CacheNode* n : nodes) {
         if (n->owner == &table) n->journaled = false;
+        if (n->journaled) nodes[kept++] = n;
+    }
+    nodes.resize(kept);
 }
 
 void ReorderCache() {

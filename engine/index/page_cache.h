@@ -69,11 +69,23 @@ class CacheLabels {
     void Set(const DbTable* owner, int key, std::int32_t page, CacheNode* node);
     void Erase(const DbTable* owner, int key, std::int32_t page);
     void Clear() { tables_.clear(); }
+    // The number of dirty buffers of a table, kept by the cache as it marks
+    // and clears them.
+    int Dirty(const DbTable* owner) const {
+        for (const TableLabels& t : tables_)
+            if (t.owner == owner) return t.dirty;
+        return 0;
+    }
+    void DirtyAdd(const DbTable* owner, int delta) {
+        for (TableLabels& t : tables_)
+            if (t.owner == owner) t.dirty += delta;
+    }
 
   private:
     struct TableLabels {
         const DbTable* owner = nullptr;
         int count = 0;
+        int dirty = 0;
         std::array<std::vector<CacheNode*>, 6> byKey;  // keys 1 to 5
     };
     std::vector<TableLabels> tables_;
@@ -85,6 +97,8 @@ struct PageCache {
     int pageCount = 0;
     int expandedCount = 0;
     CacheLabels labels;
+    // The nodes that may carry the journaled mark (some may have lost it).
+    std::vector<CacheNode*> journaledNodes;
 };
 
 // The engine's one cache.
