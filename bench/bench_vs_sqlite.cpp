@@ -145,12 +145,21 @@ void BuildReadTables(TableKind kind, int n, ReadTables& where) {
     EngineStopAll();
 }
 
+// A reading comparison of a small table repeats its work within a round, so
+// that each timed part lasts long enough to measure on a busy machine: as
+// often as 100,000 rows need.
+int Repeats(int rows) {
+    return std::max(1, 100000 / rows);
+}
+
 // One reading comparison: `engineWork` and `sqliteWork` do the timed part on
 // an open table and an open database inside a read transaction.
 void ReadComparison(const char* title, TableKind kind, int n, int rounds, const ReadTables& where,
                     const std::function<void(DbTable*)>& engineWork,
                     const std::function<void(SqliteTable&)>& sqliteWork) {
-    std::printf("\n%s, %d rounds\n", title, rounds);
+    std::printf(
+        "\n%s, %d rounds%s\n", title, rounds,
+        Repeats(n) > 1 ? (", each " + std::to_string(Repeats(n)) + " times a round").c_str() : "");
     std::vector<Side> sides;
     for (CacheKind cache : kCaches)
         sides.push_back({Label(cache), [&, cache] {
@@ -158,7 +167,7 @@ void ReadComparison(const char* title, TableKind kind, int n, int rounds, const 
                              DbTable* t = TableOpenFor(kind, where.engineDir.path(), true);
                              if (!t) Fail("open");
                              const auto t0 = Clock::now();
-                             engineWork(t);
+                             for (int r = 0; r < Repeats(n); ++r) engineWork(t);
                              const double time = Seconds(t0);
                              TableClose(t);
                              EngineStopAll();
@@ -168,7 +177,7 @@ void ReadComparison(const char* title, TableKind kind, int n, int rounds, const 
                          SqliteTable db(where.sqliteDir / "t.db", kind);
                          const auto t0 = Clock::now();
                          db.Begin();  // one read transaction, as a browsing application keeps
-                         sqliteWork(db);
+                         for (int r = 0; r < Repeats(n); ++r) sqliteWork(db);
                          db.Commit();
                          return Seconds(t0);
                      }});
