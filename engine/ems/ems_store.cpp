@@ -64,14 +64,10 @@ struct Store {
     bool available = false;
     bool workingOnTable = false;
     bool exitHandlerInstalled = false;
-    // Where each physical page's contents are reached: the manager's window,
-    // which follows every mapping change.
-    uint8_t* const* window = nullptr;
     uint32_t dataPages = 0;
     uint16_t tableHandle1 = 0;  // 1 page: physical page 0 of the table; own mapping saved here
     uint16_t tableHandle3 = 0;  // 3 pages: physical pages 1 to 3; caller's mapping saved here
     std::array<uint16_t, dataHandles> data{};
-    MappingState state;
     // The physical pages that show a page the store mapped for an engine
     // operation (or its own table where the caller showed nothing): no
     // caller relies on them, so a saved caller mapping leaves them out and
@@ -80,8 +76,6 @@ struct Store {
     // While the store works on its table: where the caller showed nothing,
     // which the table's pages keep showing after it, as the store's own.
     std::array<bool, ems::physicalPages> callerShowedNothing{};
-    uint32_t useClock = 0;
-    int lastTouched = 0;  // the physical page of the latest Touch
     std::array<ContextSlot, dataHandles> slots;
     std::array<HandlePages, 256> handlePages{};  // by manager handle number
     // The engine's saves, newest last; more room than the 8 slots, since the
@@ -97,26 +91,36 @@ Store& S() {
 
 // The recent page (ems_store.h) is no longer known to be the most recently
 // used one: the mapping, its order of use or the store's availability change.
-uint64_t recentEpochs = 0;
-
-void RecentSet(uint32_t pagePlusOne, uint8_t* base) {
-    ems_store_detail::recentPage = ems_store_detail::RecentPage{pagePlusOne, base, ++recentEpochs};
+ems_store_detail::Frame& F() {
+    return ems_store_detail::frame;
 }
 
-void RecentForget() {
-    RecentSet(0, nullptr);
+// Whether a block may be reached without a call: the store is available and
+// not at work on its own table.
+void FrameOpenUpdate() {
+    F().open = S().available && !S().workingOnTable;
+    ++F().epoch;
+}
+
+// What a physical page shows, or where it is reached, may have changed.
+void FrameChanged() {
+    ++F().epoch;
+}
+
+MappingState FrameState() {
+    return MappingState{F().shown, F().lastUse};
 }
 
 int fatalExitCode = 0;
 void (*beforeMappingChange)() = nullptr;
 
 [[noreturn]] void Fail(int number) {
-    RecentForget();
     std::fflush(stdout);
     std::string line = "\nEMSHeap: error " + std::to_string(number) + "\n";
     ssize_t written = write(STDOUT_FILENO, line.data(), line.size());
     (void)written;
     S().available = false;  // the exit handler gives the handles back without further calls
+    FrameOpenUpdate();
     std::exit(fatalExitCode);
 }
 
@@ -153,14 +157,12 @@ int32_t PageOf(uint16_t handle, uint16_t logical) {
 
 // After the manager restored a mapping: what each physical page shows now.
 void StateFromManager() {
-    RecentForget();
-    Store& s = S();
+    FrameChanged();
     for (uint8_t p = 0; p < ems::physicalPages; ++p) {
         uint16_t handle = 0, logical = 0;
-        s.state.shown[p] =
-            ems::PageShownGet(p, handle, logical) == ems::statusOk && logical != 0xFFFF
-                ? PageOf(handle, logical)
-                : -1;
+        F().shown[p] = ems::PageShownGet(p, handle, logical) == ems::statusOk && logical != 0xFFFF
+                           ? PageOf(handle, logical)
+                           : -1;
     }
 }
 
@@ -168,7 +170,7 @@ void StateFromManager() {
 // table spans the four physical pages; no entry straddles two.
 constexpr uint32_t entriesPerPage = ems::pageSize / 4;
 uint8_t* Entry(uint32_t i) {
-    return S().window[i / entriesPerPage] + 4 * (i % entriesPerPage);
+    return F().window[i / entriesPerPage] + 4 * (i % entriesPerPage);
 }
 void EntryCopy(uint32_t to, uint32_t from) {
     std::memcpy(Entry(to), Entry(from), 4);
@@ -225,7 +227,6 @@ bool AnySlotInUse() {
 // hidden while the manager saves, so that the saved mapping holds only what
 // the caller itself showed.
 void PendingSavesFlush() {
-    RecentForget();
     if (beforeMappingChange) beforeMappingChange();
     Store& s = S();
     bool pending = false;
@@ -241,11 +242,12 @@ void PendingSavesFlush() {
             if (!c.pending) continue;
             c.pending = false;
             c.empty = true;
-            c.state = s.state;
+            c.state = FrameState();
             c.savedNothing.fill(true);
         }
         return;
     }
+    FrameChanged();  // own pages are hidden and shown again
     struct Hidden {
         uint16_t handle = 0, logical = 0xFFFF;
     };
@@ -267,7 +269,7 @@ void PendingSavesFlush() {
         if (ems::MappingSave(s.data[i]) != ems::statusOk) Fail(110);
         c.pending = false;
         c.empty = false;
-        c.state = s.state;
+        c.state = FrameState();
         c.savedNothing = nothing;
     }
     for (uint8_t p = 0; p < ems::physicalPages; ++p)
@@ -277,18 +279,19 @@ void PendingSavesFlush() {
 }
 
 void OwnMappingEnter() {
-    RecentForget();
     PendingSavesFlush();
     Store& s = S();
     for (uint8_t p = 0; p < ems::physicalPages; ++p) s.callerShowedNothing[p] = ShowsNothing(p);
     if (ems::MappingSave(s.tableHandle3) != ems::statusOk) Fail(100);
     if (ems::MappingRestore(s.tableHandle1) != ems::statusOk) Fail(101);
     s.workingOnTable = true;
+    FrameOpenUpdate();
 }
 
 void OwnMappingLeave() {
     Store& s = S();
     s.workingOnTable = false;
+    FrameOpenUpdate();
     if (ems::MappingSave(s.tableHandle1) != ems::statusOk) Fail(102);
     if (ems::MappingRestore(s.tableHandle3) != ems::statusOk) Fail(103);
     StateFromManager();  // table pages may still show where the caller had none
@@ -327,14 +330,7 @@ void RunGiveBack(Run r) {
 }
 
 void Touch(int physical) {
-    Store& s = S();
-    s.state.lastUse[physical] = ++s.useClock;
-    s.lastTouched = physical;
-    const int32_t page = s.state.shown[physical];
-    if (page >= 0)
-        RecentSet(uint32_t(page) + 1, s.window[physical]);
-    else
-        RecentForget();
+    F().lastUse[std::size_t(physical)] = ++F().useClock;
 }
 
 void ShowPage(int physical, uint32_t page, int errorNumber) {
@@ -343,7 +339,8 @@ void ShowPage(int physical, uint32_t page, int errorNumber) {
     PageLocate(page, handle, logical);
     if (ems::PageMap(static_cast<uint8_t>(physical), handle, logical) != ems::statusOk)
         Fail(errorNumber);
-    S().state.shown[physical] = static_cast<int32_t>(page);
+    F().shown[physical] = static_cast<int32_t>(page);
+    FrameChanged();
     // Inside an operation (a mapping saved) the page is the store's own;
     // outside, the caller asked for it.
     S().ownPage[physical] = AnySlotInUse();
@@ -370,7 +367,6 @@ bool EmsStoreWanted(bool byDefault) {
 }
 
 void EmsStoreStart() {
-    RecentForget();
     Store& s = S();
     if (s.available) return;
     uint8_t version = 0;
@@ -415,7 +411,8 @@ void EmsStoreStart() {
     bool ok = mapped && ems::PageMap(0, taken[0], 0) == ems::statusOk;
     for (uint8_t i = 0; ok && i < 3; ++i) ok = ems::PageMap(i + 1, taken[1], i) == ems::statusOk;
     if (ok) {
-        s.window = window;
+        F().window = window;
+        FrameChanged();
         for (int i = 0; i < ems::physicalPages; ++i) std::memset(window[i], 0, ems::pageSize);
         RunCountSet(p);
         for (uint32_t g = 0; g < p; ++g) RunSet(g + 1, Run{g, 0, unitsPerPage});
@@ -428,7 +425,8 @@ void EmsStoreStart() {
         return;
     }
 
-    s.window = window;
+    F().window = window;
+    FrameChanged();
     s.dataPages = p;
     s.tableHandle1 = taken[0];
     s.tableHandle3 = taken[1];
@@ -439,14 +437,15 @@ void EmsStoreStart() {
         if (s.data[i] <= 0xFF) s.handlePages[s.data[i]] = HandlePages{first, count};
         first += int(count);
     }
-    s.state = MappingState{};
+    F().shown.fill(-1);
+    F().lastUse.fill(0);
     s.ownPage = nothing;
-    s.useClock = 0;
-    s.lastTouched = 0;
+    F().useClock = 0;
     s.slots = {};
     s.engineSaveCount = 0;
     s.workingOnTable = false;
     s.available = true;
+    FrameOpenUpdate();
     EmsStoreLinkToEngine();
     if (!s.exitHandlerInstalled) {
         s.exitHandlerInstalled = true;
@@ -455,10 +454,10 @@ void EmsStoreStart() {
 }
 
 void EmsStoreStop() {
-    RecentForget();
     Store& s = S();
     bool wasAvailable = s.available || s.tableHandle1 != 0;
     s.available = false;
+    FrameOpenUpdate();
     if (!wasAvailable) return;
     // Every saved mapping is given back, the oldest caller's last, so that it
     // is the one left showing; a handle holding none simply refuses.
@@ -577,21 +576,21 @@ namespace {
     if (handle == 0 || pagePlusOne == 0 || pagePlusOne > s.dataPages) Fail(131);
     int32_t page = static_cast<int32_t>(pagePlusOne - 1);
     uint32_t offset = (handle & 0xFF) * unitSize;
-    auto& shown = s.state.shown;
-    auto& lastUse = s.state.lastUse;
+    auto& shown = F().shown;
+    auto& lastUse = F().lastUse;
 
     if ((handle & twoPageBit) == 0) {
         for (int p = 0; p < ems::physicalPages; ++p) {
             if (shown[p] == page) {
                 Touch(p);
-                return s.window[p] + offset;
+                return F().window[p] + offset;
             }
         }
         int victim = 0;
         for (int p = 1; p < ems::physicalPages; ++p)
             if (lastUse[p] < lastUse[victim]) victim = p;
         ShowPage(victim, static_cast<uint32_t>(page), 140 + victim);
-        return s.window[victim] + offset;
+        return F().window[victim] + offset;
     }
 
     if (static_cast<uint32_t>(page) + 1 >= s.dataPages) Fail(201);
@@ -599,7 +598,7 @@ namespace {
         if (shown[p] == page && shown[p + 1] == page + 1) {
             Touch(p);
             Touch(p + 1);
-            return s.window[p] + offset;
+            return F().window[p] + offset;
         }
     }
     // Remap the neighbouring pair whose more recent use is the oldest.
@@ -611,15 +610,16 @@ namespace {
     // forgets it so that each data page is found at one physical page only.
     for (int p = 0; p < ems::physicalPages; ++p)
         if ((shown[p] == page || shown[p] == page + 1) && p != pair && p != pair + 1) shown[p] = -1;
+    FrameChanged();
     ShowPage(pair, static_cast<uint32_t>(page), 144);
     ShowPage(pair + 1, static_cast<uint32_t>(page) + 1, 145);
     // The block's two pages must follow one another in memory: always so in
     // the strict frame, and in the window where the manager placed the two
     // logical pages side by side (as it does for the store's handles).
     if (shown[pair] != page || shown[pair + 1] != page + 1 ||
-        s.window[pair] + ems::pageSize != s.window[pair + 1])
+        F().window[pair] + ems::pageSize != F().window[pair + 1])
         Fail(201);
-    return s.window[pair] + offset;
+    return F().window[pair] + offset;
 }
 
 }  // namespace
@@ -668,9 +668,8 @@ namespace {
     if (slot < 1 || slot > dataHandles || !s.slots[slot - 1].inUse) Fail(112);
     ContextSlot& c = s.slots[slot - 1];
     c.inUse = false;
-    s.state.lastUse = c.state.lastUse;  // the caller's pages, in the order saved
-    RecentForget();
-    PendingSavesFlush();  // later saves describe the mapping about to be replaced
+    F().lastUse = c.state.lastUse;  // the caller's pages, in the order saved
+    PendingSavesFlush();            // later saves describe the mapping about to be replaced
     if (ems::MappingRestore(s.data[slot - 1]) != ems::statusOk) Fail(112);
     // The manager keeps pages that showed nothing when the mapping was saved
     // as they are, so the state comes from what it shows now; what shows

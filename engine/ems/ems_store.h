@@ -26,6 +26,8 @@
 //   standard output and ends the program with exit code 0.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 // The largest block and the block size the page cache uses.
@@ -62,36 +64,61 @@ uint32_t EmsBlockAllocate(uint32_t size);
 void EmsBlockFree(uint32_t handle, uint32_t size);
 
 namespace ems_store_detail {
-// The data page of the latest block access (plus one; 0: none) and where it
-// shows. It stays the most recently used physical page, so a block on it is
-// reached again without the store's bookkeeping. Kept by the store: cleared
-// whenever the mapping, its order of use or the store's availability change
-// otherwise.
-struct RecentPage {
-    uint32_t pagePlusOne = 0;
-    uint8_t* base = nullptr;
-    uint64_t epoch = 0;  // grows at every change of the recent page, never 0 after one
+// What the four physical pages show (the data page, -1: none known), when
+// each was last used, and where its contents are reached (the manager's
+// window). Kept by the store; here so that a block already showing is
+// reached without a call. `open` while the store is available and not at
+// work on its own table. `epoch` grows whenever what a physical page shows,
+// where it is reached, or `open` may have changed.
+struct Frame {
+    std::array<int32_t, 4> shown{-1, -1, -1, -1};
+    std::array<uint32_t, 4> lastUse{0, 0, 0, 0};
+    uint32_t useClock = 0;
+    uint8_t* const* window = nullptr;
+    bool open = false;
+    uint64_t epoch = 1;
 };
-inline RecentPage recentPage;
+inline Frame frame;
 uint8_t* BlockMap(uint32_t handle);
 }  // namespace ems_store_detail
 
 // The address of the block's first byte in the page frame. The blocks of the
-// four logical pages mapped most recently stay addressable. A page touched
-// step after step costs no call.
+// four logical pages mapped most recently stay addressable. A block whose
+// page already shows costs no call: its physical page becomes the most
+// recently used.
 inline uint8_t* EmsBlockMap(uint32_t handle) {
-    const ems_store_detail::RecentPage& recent = ems_store_detail::recentPage;
-    if ((handle & 0x80000000u) == 0 && recent.pagePlusOne != 0 &&
-        ((handle >> 8) & 0xFFFF) == recent.pagePlusOne)
-        return recent.base + (handle & 0xFF) * 64;
+    ems_store_detail::Frame& f = ems_store_detail::frame;
+    const uint32_t pagePlusOne = (handle >> 8) & 0xFFFF;
+    if (f.open && (handle & 0x80000000u) == 0 && pagePlusOne != 0) {
+        const int32_t page = int32_t(pagePlusOne - 1);
+        for (int p = 0; p < 4; ++p)
+            if (f.shown[std::size_t(p)] == page) {
+                f.lastUse[std::size_t(p)] = ++f.useClock;
+                return f.window[p] + (handle & 0xFF) * 64;
+            }
+    }
     return ems_store_detail::BlockMap(handle);
 }
 
-// The epoch of the recent page: an address that EmsBlockMap gave for a block
-// of one page stays good, without a new call, while the epoch is the same
-// (its page is still the most recently used one).
-inline uint64_t EmsRecentEpoch() {
-    return ems_store_detail::recentPage.epoch;
+// For a caller that reaches the same blocks again and again (the page
+// cache): the physical page a block of one page shows at now (-1: none), and
+// the mapping's epoch. While the epoch stays the same the block stays there,
+// and EmsBlockReached gives its address again, as the most recently used.
+inline int EmsBlockPhysical(uint32_t handle) {
+    const ems_store_detail::Frame& f = ems_store_detail::frame;
+    const int32_t page = int32_t((handle >> 8) & 0xFFFF) - 1;
+    if ((handle & 0x80000000u) != 0 || page < 0) return -1;
+    for (int p = 0; p < 4; ++p)
+        if (f.shown[std::size_t(p)] == page) return p;
+    return -1;
+}
+inline uint64_t EmsMappingEpoch() {
+    return ems_store_detail::frame.epoch;
+}
+inline uint8_t* EmsBlockReached(int physical, uint8_t* address) {
+    ems_store_detail::Frame& f = ems_store_detail::frame;
+    f.lastUse[std::size_t(physical)] = ++f.useClock;
+    return address;
 }
 
 // The data page (0 to P - 1) a block starts in.

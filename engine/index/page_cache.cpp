@@ -124,14 +124,14 @@ constexpr std::int64_t kNodeSize = 25;
 [[gnu::always_inline]] inline std::uint8_t* Reach(CacheNode& node) {
     if (!node.inExpanded) return node.address;
     if (Engine().cacheInExpanded) ExpandedMappingSaveOnce();
-    // A buffer reached again while its page is still the store's most
-    // recently used one: the address it had, with no call.
-    if (node.reachEpoch == EmsRecentEpoch()) return node.reachAddress;
+    // A buffer whose block still shows where it did: its address again, as
+    // the store's most recently used page, with no call.
+    if (node.reachEpoch == EmsMappingEpoch())
+        return EmsBlockReached(node.reachPhysical, node.reachAddress);
     std::uint8_t* at = EmsBlockMap(node.block);
-    // After the call the block's page is the recent one (a block of one page,
-    // as every cache buffer is).
+    node.reachPhysical = EmsBlockPhysical(node.block);
     node.reachAddress = at;
-    node.reachEpoch = EmsRecentEpoch();
+    node.reachEpoch = node.reachPhysical >= 0 ? EmsMappingEpoch() : 0;
     return at;
 }
 

@@ -41,10 +41,11 @@ struct CacheNode {
     std::int32_t pageNumber = 0;
     std::uint8_t* address = nullptr;  // heap buffer
     std::uint32_t block = 0;          // block handle in the expanded-memory store
-    // The block's address as the store last gave it, good while the store's
-    // recent-page epoch is still reachEpoch (never one at first).
+    // Where the store last showed the block, good while its mapping epoch is
+    // still reachEpoch (0: none).
     std::uint8_t* reachAddress = nullptr;
-    std::uint64_t reachEpoch = ~std::uint64_t(0);
+    int reachPhysical = -1;
+    std::uint64_t reachEpoch = 0;
     std::uint16_t keyNumber = 0;
     bool dirty = false;
     bool inExpanded = false;
