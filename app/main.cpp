@@ -37,9 +37,10 @@ int main(int argc, char** argv) {
     // Tables still open when the program ends another way are closed by the
     // engine's exit handler. SIGHUP and SIGTERM lead to the normal shutdown
     // between events instead of the engine's immediate exit.
-    // The page cache lives in expanded memory only when the setting asks for
-    // it (CADENZO_EMS=on). The store starts first, so that its exit handler
-    // runs after the engine's, which may still flush pages from it.
+    // The page cache lives in expanded memory where a manager is present,
+    // unless the setting says otherwise (CADENZO_EMS=off). The store starts
+    // first, so that its exit handler runs after the engine's, which may
+    // still flush pages from it.
     if (EmsStoreWanted()) EmsStoreStart();
     ProgramEndInstall();
     TerminationSignalsInstall();

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "bench/sqlite_counting_vfs.h"
+#include "bench/sync_count.h"
 #include "catalog/records/catalog_keys.h"
 #include "catalog/records/table_definitions.h"
 #include "engine/engine_start.h"
@@ -107,7 +107,7 @@ void RebuildAgainstReindex(benchmark::State& state) {
         }
         const double e = Seconds(t0);
         if (!DbStatus.ok) return state.SkipWithError("the rebuild failed");
-        const std::int64_t syncs = SqliteSyncCount();
+        const std::int64_t syncs = SyncCountsNow().all;
         t0 = Clock::now();
         db.Exec("REINDEX song");
         const double s = Seconds(t0);
@@ -116,7 +116,7 @@ void RebuildAgainstReindex(benchmark::State& state) {
         sqlite.push_back(s);
         ratios.push_back(e / s);
         engineCommits = commits;
-        sqliteCommits = SqliteSyncCount() - syncs;
+        sqliteCommits = SyncCountsNow().all - syncs;
     }
     EngineStop();
     state.counters["songs"] = kSongs;

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "bench/sqlite_counting_vfs.h"
+#include "bench/sync_count.h"
 #include "engine/status.h"
 #include "engine/tables/table_lifecycle.h"
 #include "engine/tables/table_unit.h"
@@ -72,14 +72,14 @@ void BM_SqliteSongSave(benchmark::State& state) {
     for (int i = 0; i < kPrefill; ++i) db.Insert(MakeSong(i));
     db.Commit();
     int next = kPrefill;
-    const std::int64_t syncsBefore = SqliteSyncCount();
+    const std::int64_t syncsBefore = SyncCountsNow().all;
     for (auto _ : state) {
         db.Begin();
         db.Insert(MakeSong(next++));
         db.Commit();
     }
     state.counters["commits/save"] =
-        double(SqliteSyncCount() - syncsBefore) / double(state.iterations());
+        double(SyncCountsNow().all - syncsBefore) / double(state.iterations());
 }
 
 // Collects the mean time per save of every run, to print the ratios.

@@ -1,19 +1,26 @@
-// The engine against SQLite on the same work, in one run: durable inserts of
-// songs with their three keys, a bulk load, a walk of an index with its
-// records, and random lookups. Each comparison prints both times and their
-// ratio on one line, for each cache configuration (heap cache of 8 pages,
-// heap cache of 300 pages, and the expanded-memory store with 300 pages when
-// it is available). Short sizes by default; CADENZO_BENCH_FULL=1 runs the
-// full ones (10,000 songs, an index of 100,000 entries, 100,000 lookups).
-#include <algorithm>
+// The engine against SQLite on the catalogue's work, side by side: a bulk
+// load, a walk of an index with its records, random lookups, and durable
+// saves of songs one at a time. Every comparison takes turns (each engine
+// configuration, then SQLite, round after round) and reports the median of
+// the round-by-round ratios with their range. The engine runs with each cache
+// the program or the tool uses (8 heap pages, 300 pages in the
+// expanded-memory store, a heap cache sized to the tables); SQLite with
+// journal_mode=DELETE and synchronous=FULL, its reads inside one read
+// transaction as a browsing application keeps one. Syncs are counted from the
+// system calls (bench/sync_count.h). Short sizes by default;
+// CADENZO_BENCH_FULL=1 runs the catalogue's: 100,000 songs and 10,000 albums,
+// 2,000 durable saves. Arguments choose sections: bulk, read, durable; and
+// "syncs engine|sqlite N" makes N durable saves for bench/count_syncs.sh.
 #include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "bench/bench_support.h"
-#include "bench/sqlite_counting_vfs.h"
+#include "bench/sync_count.h"
 #include "engine/index/key_ops.h"
 #include "engine/status.h"
 #include "engine/tables/record_ops.h"
@@ -29,203 +36,358 @@ double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-void Fail(const char* what) {
+[[noreturn]] void Fail(const char* what) {
     std::fprintf(stderr, "%s failed: code %u\n", what, DbStatus.code);
     std::exit(1);
 }
 
-struct SqliteFigures {
-    double bulk = 0, walk = 0, lookups = 0;
-};
-
 struct Sizes {
-    int durableSongs, bulkSongs, indexEntries, lookups;
+    int songs, albums, durable, durableTurn, rounds, bulkRounds;
 };
 
-std::string ProbeKey(int i) {
-    // A song name without its trailing spaces: it lies just before the stored
-    // key, so a search at or after it lands on that song.
-    std::string s = MakeSong(i).name.Text();
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
+constexpr CacheKind kCaches[] = {CacheKind::heap8, CacheKind::store300, CacheKind::sized};
+
+std::vector<Row> Rows(TableKind kind, int n) {
+    std::vector<Row> rows;
+    rows.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) rows.push_back(MakeRow(kind, i));
+    return rows;
 }
 
-SqliteFigures RunSqlite(const Sizes& n) {
-    SqliteFigures f;
-    {
-        ScratchDir dir;
-        SqliteSongs db(dir / "songs.db", true);
-        const auto t0 = Clock::now();
-        db.Begin();
-        for (int i = 0; i < n.bulkSongs; ++i) db.Insert(MakeSong(i));
-        db.Commit();
-        f.bulk = Seconds(t0);
-    }
-    ScratchDir dir;
-    {
-        SqliteSongs db(dir / "songs.db", true);
-        db.Begin();
-        for (int i = 0; i < n.indexEntries; ++i) db.Insert(MakeSong(i));
-        db.Commit();
-    }
-    SqliteSongs db(dir / "songs.db", true);
-    std::vector<std::uint8_t> record(157);
-    sqlite3_stmt* walk = nullptr;
-    sqlite3_prepare_v2(db.db(), "SELECT rec FROM song ORDER BY name", -1, &walk, nullptr);
-    auto t0 = Clock::now();
-    int rows = 0;
-    while (sqlite3_step(walk) == SQLITE_ROW) {
-        std::memcpy(record.data(), sqlite3_column_blob(walk, 0),
-                    size_t(sqlite3_column_bytes(walk, 0)));
-        ++rows;
-    }
-    f.walk = Seconds(t0);
-    sqlite3_finalize(walk);
-    if (rows != n.indexEntries) Fail("SQLite walk");
-
-    sqlite3_stmt* find = nullptr;
-    sqlite3_prepare_v2(db.db(), "SELECT rec FROM song WHERE name >= ?1 ORDER BY name LIMIT 1", -1,
-                       &find, nullptr);
-    std::mt19937 rng(7);
-    t0 = Clock::now();
-    for (int i = 0; i < n.lookups; ++i) {
-        const std::string probe = ProbeKey(int(rng() % unsigned(n.indexEntries)));
-        sqlite3_bind_text(find, 1, probe.data(), int(probe.size()), SQLITE_STATIC);
-        if (sqlite3_step(find) != SQLITE_ROW) Fail("SQLite lookup");
-        std::memcpy(record.data(), sqlite3_column_blob(find, 0),
-                    size_t(sqlite3_column_bytes(find, 0)));
-        sqlite3_reset(find);
-    }
-    f.lookups = Seconds(t0);
-    sqlite3_finalize(find);
-    return f;
+std::string Label(CacheKind cache) {
+    return std::string("engine (") + CacheShortName(cache) + ")";
 }
 
-void Line(const char* cache, const char* what, double engine, double sqlite,
-          const std::string& extra = "") {
-    std::printf("[%s] %-58s engine %8.3f s  SQLite %8.3f s  engine/SQLite %6.2f%s\n", cache, what,
-                engine, sqlite, engine / sqlite, extra.c_str());
+// Prints the ratio of every engine side to the SQLite side (the last one),
+// and the store's against the 8 heap pages.
+void EngineLines(const std::vector<Side>& sides, const std::vector<std::vector<double>>& times,
+                 size_t sqlite) {
+    for (size_t s = 0; s < sqlite; ++s)
+        RatioLine(sides[s].name + " / " + sides[sqlite].name, times[s], times[sqlite]);
+    RatioLine("engine (store 300) / engine (heap 8)", times[1], times[0]);
 }
 
-// Builds the song table of `entries` songs without journal, flushed and closed.
-void BuildIndex(const std::string& dir, int entries) {
-    DbTable* t = SongTableCreate(dir, false);
+// Loads `rows` into a new table, from opening to closing: the engine started,
+// the table created without journal, loaded and flushed once at the close;
+// SQLite opened, the table and its indexes created, loaded in one
+// transaction, with its default cache and with as much cache as the engine's
+// sized cache.
+void BulkLoad(TableKind kind, int n, int rounds) {
+    const std::vector<Row> rows = Rows(kind, n);
+    const int keys = KeyCount(kind);
+    std::printf("\nBulk load of %d %s (%d keys), %d rounds\n", n, TableName(kind), keys, rounds);
+    std::vector<SyncCounts> syncs(5);
+    std::vector<Side> sides;
+    for (CacheKind cache : kCaches) {
+        const size_t at = sides.size();
+        sides.push_back({Label(cache), [&, cache, at] {
+                             ScratchDir dir;
+                             // The start counts: it takes and clears the whole
+                             // cache, where SQLite grows its cache as it loads.
+                             SyncCounter counter;
+                             const auto t0 = Clock::now();
+                             if (!EngineStartWith(cache, n, keys)) Fail("EngineStart");
+                             DbTable* t = TableCreateFor(kind, dir.path(), false);
+                             if (!t) Fail("create");
+                             for (const Row& row : rows)
+                                 if (!RowStore(t, row)) Fail("store");
+                             TableClose(t);
+                             if (!DbStatus.ok) Fail("close");
+                             const double time = Seconds(t0);
+                             syncs[at] = counter.Since();
+                             EngineStopAll();
+                             return time;
+                         }});
+    }
+    for (std::int64_t cacheBytes : {std::int64_t(0), SizedCacheBytes(n, keys)}) {
+        const size_t at = sides.size();
+        sides.push_back({cacheBytes ? "SQLite (same cache)" : "SQLite", [&, cacheBytes, at] {
+                             ScratchDir dir;
+                             SyncCounter counter;
+                             const auto t0 = Clock::now();
+                             SqliteTable db(dir / "t.db", kind, cacheBytes);
+                             db.Begin();
+                             for (const Row& row : rows) db.Insert(row);
+                             db.Commit();
+                             const double time = Seconds(t0);
+                             syncs[at] = counter.Since();
+                             return time;
+                         }});
+    }
+    const auto times = Turns(sides, rounds);
+    EngineLines(sides, times, 3);
+    RatioLine("engine (sized heap) / SQLite (same cache)", times[2], times[4]);
+    std::printf("  syncs per load:");
+    for (size_t s = 0; s < sides.size(); ++s)
+        std::printf(" %s %lld;", sides[s].name.c_str(), static_cast<long long>(syncs[s].all));
+    std::printf("\n");
+}
+
+// The tables the reading comparisons share, built once.
+struct ReadTables {
+    ScratchDir engineDir, sqliteDir;
+};
+
+void BuildReadTables(TableKind kind, int n, ReadTables& where) {
+    if (!EngineStartWith(CacheKind::sized, n, KeyCount(kind))) Fail("EngineStart");
+    DbTable* t = TableCreateFor(kind, where.engineDir.path(), false);
     if (!t) Fail("create");
-    for (int i = 0; i < entries; ++i)
-        if (!SongStore(t, MakeSong(i))) Fail("bulk store");
+    SqliteTable db(where.sqliteDir / "t.db", kind);
+    db.Begin();
+    for (int i = 0; i < n; ++i) {
+        const Row row = MakeRow(kind, i);
+        if (!RowStore(t, row)) Fail("store");
+        db.Insert(row);
+    }
+    db.Commit();
     TableClose(t);
     if (!DbStatus.ok) Fail("close");
+    EngineStopAll();
 }
 
-void RunEngine(CacheKind kind, const Sizes& n, const SqliteFigures& s,
-               const std::string& indexDir) {
-    if (!EngineStartWith(kind)) {
-        std::printf("[%s] not available here\n", CacheName(kind));
-        return;
-    }
-    const char* cache = CacheName(kind);
-    char buf[160];
-    {
-        // Both sides in turns of 100 songs, so that a change in the disk's
-        // speed during the run (a shared machine) falls on both alike.
-        ScratchDir dir;
-        DbTable* t = SongTableCreate(dir.path(), true);
-        if (!t) Fail("create");
-        SqliteSongs db(dir / "songs.db", true);
-        double engine = 0, sqlite = 0;
-        std::int64_t engineCommits = 0, sqliteCommits = 0;
-        for (int from = 0; from < n.durableSongs; from += 100) {
-            const int to = std::min(n.durableSongs, from + 100);
-            {
-                CommitCounter commits;
-                const auto t0 = Clock::now();
-                for (int i = from; i < to; ++i)
-                    if (!SongStore(t, MakeSong(i))) Fail("durable store");
-                engine += Seconds(t0);
-                engineCommits += commits.Count();
-            }
-            const std::int64_t before = SqliteSyncCount();
-            const auto t0 = Clock::now();
-            for (int i = from; i < to; ++i) {
-                db.Begin();
-                db.Insert(MakeSong(i));
-                db.Commit();
-            }
-            sqlite += Seconds(t0);
-            sqliteCommits += SqliteSyncCount() - before;
-        }
-        std::snprintf(buf, sizeof buf, "   commits per song: engine %.1f, SQLite %.1f",
-                      double(engineCommits) / n.durableSongs,
-                      double(sqliteCommits) / n.durableSongs);
-        std::snprintf(buf + 100, 60, "1. durable inserts, %d songs", n.durableSongs);
-        Line(cache, buf + 100, engine, sqlite, buf);
-        TableClose(t);
-    }
-    {
-        ScratchDir dir;
-        const auto t0 = Clock::now();
-        BuildIndex(dir.path(), n.bulkSongs);
-        std::snprintf(buf, sizeof buf, "2. bulk load without journal, %d songs, one flush",
-                      n.bulkSongs);
-        Line(cache, buf, Seconds(t0), s.bulk);
-    }
-    DbTable* t = nullptr;
-    TableOpen(t, indexDir + "/Song", true);
-    if (!DbStatus.ok) Fail("open");
-    std::vector<std::uint8_t> record(157);
-    RecordNumber r = 0;
-    KeyString k;
-    int rows = 0;
-    auto t0 = Clock::now();
-    for (KeyNext(t, 1, r, k); DbStatus.ok; KeyNext(t, 1, r, k)) {
-        RecordGet(t, r, record);
-        if (!DbStatus.ok) Fail("RecordGet");
-        ++rows;
-    }
-    const double walk = Seconds(t0);
-    if (rows != n.indexEntries) Fail("walk");
-    std::snprintf(buf, sizeof buf, "3. walk of %d entries with KeyNext and RecordGet", rows);
-    Line(cache, buf, walk, s.walk);
+// A reading comparison of a small table repeats its work within a round, so
+// that each timed part lasts long enough to measure on a busy machine: as
+// often as 100,000 rows need.
+int Repeats(int rows) {
+    return std::max(1, 100000 / rows);
+}
 
+// One reading comparison: `engineWork` and `sqliteWork` do the timed part on
+// an open table and an open database inside a read transaction.
+void ReadComparison(const char* title, TableKind kind, int n, int rounds, const ReadTables& where,
+                    const std::function<void(DbTable*)>& engineWork,
+                    const std::function<void(SqliteTable&)>& sqliteWork) {
+    std::printf(
+        "\n%s, %d rounds%s\n", title, rounds,
+        Repeats(n) > 1 ? (", each " + std::to_string(Repeats(n)) + " times a round").c_str() : "");
+    std::vector<Side> sides;
+    for (CacheKind cache : kCaches)
+        sides.push_back({Label(cache), [&, cache] {
+                             if (!EngineStartWith(cache, n, KeyCount(kind))) Fail("EngineStart");
+                             DbTable* t = TableOpenFor(kind, where.engineDir.path(), true);
+                             if (!t) Fail("open");
+                             const auto t0 = Clock::now();
+                             for (int r = 0; r < Repeats(n); ++r) engineWork(t);
+                             const double time = Seconds(t0);
+                             TableClose(t);
+                             EngineStopAll();
+                             return time;
+                         }});
+    sides.push_back({"SQLite", [&] {
+                         SqliteTable db(where.sqliteDir / "t.db", kind);
+                         const auto t0 = Clock::now();
+                         db.Begin();  // one read transaction, as a browsing application keeps
+                         for (int r = 0; r < Repeats(n); ++r) sqliteWork(db);
+                         db.Commit();
+                         return Seconds(t0);
+                     }});
+    EngineLines(sides, Turns(sides, rounds), 3);
+}
+
+void Reading(TableKind kind, int n, int rounds) {
+    ReadTables where;
+    BuildReadTables(kind, n, where);
+    const char* table = kind == TableKind::songs ? "song" : "album";
+    const std::string walkSql = std::string("SELECT rec FROM ") + table + " ORDER BY k1";
+    const std::string findSql =
+        std::string("SELECT rec FROM ") + table + " WHERE k1 >= ?1 ORDER BY k1 LIMIT 1";
+    const size_t recordLength = MakeRow(kind, 0).record.size();
+
+    char title[160];
+    std::snprintf(title, sizeof title, "Walk of %d %s in key order with their records", n,
+                  TableName(kind));
+    ReadComparison(
+        title, kind, n, rounds, where,
+        [&](DbTable* t) {
+            std::vector<std::uint8_t> record(recordLength);
+            RecordNumber r = 0;
+            KeyString k;
+            int rows = 0;
+            for (KeyNext(t, 1, r, k); DbStatus.ok; KeyNext(t, 1, r, k)) {
+                RecordGet(t, r, record);
+                if (!DbStatus.ok) Fail("RecordGet");
+                ++rows;
+            }
+            if (rows != n) Fail("walk");
+        },
+        [&](SqliteTable& db) {
+            std::vector<std::uint8_t> record(recordLength);
+            sqlite3_stmt* walk = db.Prepare(walkSql.c_str());
+            int rows = 0;
+            while (sqlite3_step(walk) == SQLITE_ROW) {
+                std::memcpy(record.data(), sqlite3_column_blob(walk, 0),
+                            size_t(sqlite3_column_bytes(walk, 0)));
+                ++rows;
+            }
+            sqlite3_finalize(walk);
+            if (rows != n) Fail("SQLite walk");
+        });
+
+    // The same random probes on both sides: a search at or after a value that
+    // lands on a stored row, then its record.
+    std::vector<std::string> probes;
     std::mt19937 rng(7);
-    t0 = Clock::now();
-    for (int i = 0; i < n.lookups; ++i) {
-        KeyString probe(ProbeKey(int(rng() % unsigned(n.indexEntries))));
-        KeySearch(t, 1, r, probe);
-        if (!DbStatus.ok) Fail("KeySearch");
-        RecordGet(t, r, record);
-        if (!DbStatus.ok) Fail("RecordGet");
+    for (int i = 0; i < n; ++i) probes.push_back(ProbeText(kind, int(rng() % unsigned(n))));
+    std::snprintf(title, sizeof title, "%d random searches of %s with their records", n,
+                  TableName(kind));
+    ReadComparison(
+        title, kind, n, rounds, where,
+        [&](DbTable* t) {
+            std::vector<std::uint8_t> record(recordLength);
+            RecordNumber r = 0;
+            for (const std::string& p : probes) {
+                KeyString key(p);  // KeySearch gives back the key it lands on
+                KeySearch(t, 1, r, key);
+                if (!DbStatus.ok) Fail("KeySearch");
+                RecordGet(t, r, record);
+                if (!DbStatus.ok) Fail("RecordGet");
+            }
+        },
+        [&](SqliteTable& db) {
+            std::vector<std::uint8_t> record(recordLength);
+            sqlite3_stmt* find = db.Prepare(findSql.c_str());
+            for (const std::string& p : probes) {
+                sqlite3_bind_text(find, 1, p.data(), int(p.size()), SQLITE_STATIC);
+                if (sqlite3_step(find) != SQLITE_ROW) Fail("SQLite search");
+                std::memcpy(record.data(), sqlite3_column_blob(find, 0),
+                            size_t(sqlite3_column_bytes(find, 0)));
+                sqlite3_reset(find);
+            }
+            sqlite3_finalize(find);
+        });
+}
+
+// Songs saved one at a time, each durable on its own: the engine's journaled
+// RecordAdd and KeyAdds as the program stores a song, SQLite one transaction
+// per song. Turns of `turn` songs.
+void DurableSaves(int n, int turn) {
+    std::printf("\nDurable saves of %d songs, one at a time, in turns of %d\n", n, turn);
+    struct Place {
+        ScratchDir dir;
+        SyncCounts syncs;
+    };
+    std::vector<Place> places(3);
+    for (int i = 0; i < 2; ++i) {
+        if (!EngineStartWith(kCaches[i])) Fail("EngineStart");
+        DbTable* t = TableCreateFor(TableKind::songs, places[size_t(i)].dir.path(), true);
+        if (!t) Fail("create");
+        TableClose(t);
+        EngineStopAll();
     }
-    std::snprintf(buf, sizeof buf, "4. %d random KeySearch with RecordGet", n.lookups);
-    Line(cache, buf, Seconds(t0), s.lookups);
-    TableClose(t);
-    EngineStopAll();
+    const std::vector<Row> rows = Rows(TableKind::songs, n);
+    int next[3] = {0, 0, 0};
+    std::vector<Side> sides;
+    for (size_t i = 0; i < 2; ++i)
+        sides.push_back({Label(kCaches[i]), [&, i] {
+                             if (!EngineStartWith(kCaches[i])) Fail("EngineStart");
+                             DbTable* t =
+                                 TableOpenFor(TableKind::songs, places[i].dir.path(), true);
+                             if (!t) Fail("open");
+                             SyncCounter counter;
+                             const auto t0 = Clock::now();
+                             const int to = std::min(n, next[i] + turn);
+                             for (; next[i] < to; ++next[i])
+                                 if (!RowStore(t, rows[size_t(next[i])])) Fail("durable store");
+                             const double time = Seconds(t0);
+                             const SyncCounts c = counter.Since();
+                             places[i].syncs.all += c.all;
+                             places[i].syncs.directories += c.directories;
+                             TableClose(t);
+                             EngineStopAll();
+                             return time;
+                         }});
+    sides.push_back({"SQLite", [&] {
+                         SqliteTable db(places[2].dir / "t.db", TableKind::songs);
+                         SyncCounter counter;
+                         const auto t0 = Clock::now();
+                         const int to = std::min(n, next[2] + turn);
+                         for (; next[2] < to; ++next[2]) {
+                             db.Begin();
+                             db.Insert(rows[size_t(next[2])]);
+                             db.Commit();
+                         }
+                         const double time = Seconds(t0);
+                         const SyncCounts c = counter.Since();
+                         places[2].syncs.all += c.all;
+                         places[2].syncs.directories += c.directories;
+                         return time;
+                     }});
+    const auto times = Turns(sides, (n + turn - 1) / turn);
+    EngineLines(sides, times, 2);
+    for (size_t s = 0; s < sides.size(); ++s)
+        std::printf("  syncs per song, %s: %.2f (of them on a directory %.2f)\n",
+                    sides[s].name.c_str(), double(places[s].syncs.all) / n,
+                    double(places[s].syncs.directories) / n);
+}
+
+// For bench/count_syncs.sh: `n` durable saves on one side only (engine with
+// the program's cache, or SQLite), after the table is created, so that a
+// system-call count of two runs with different `n` gives the syncs per save
+// without this program's own counter.
+int SyncsOnly(const std::string& side, int n) {
+    ScratchDir dir;
+    const std::vector<Row> rows = Rows(TableKind::songs, n);
+    SyncCounter counter;
+    if (side == "engine") {
+        if (!EngineStartWith(CacheKind::store300) && !EngineStartWith(CacheKind::heap8))
+            Fail("EngineStart");
+        DbTable* t = TableCreateFor(TableKind::songs, dir.path(), true);
+        if (!t) Fail("create");
+        counter = SyncCounter();
+        for (const Row& row : rows)
+            if (!RowStore(t, row)) Fail("durable store");
+    } else {
+        SqliteTable db(dir / "t.db", TableKind::songs);
+        counter = SyncCounter();
+        for (const Row& row : rows) {
+            db.Begin();
+            db.Insert(row);
+            db.Commit();
+        }
+    }
+    const SyncCounts c = counter.Since();
+    std::printf("%s: %d saves, %lld syncs counted here (%lld on a directory)\n", side.c_str(), n,
+                static_cast<long long>(c.all), static_cast<long long>(c.directories));
+    std::fflush(stdout);
+    // No close (its syncs are not part of the saves): the files go with the
+    // directory, and the program ends without the engine's exit handlers.
+    std::error_code ignored;
+    std::filesystem::remove_all(dir.path(), ignored);
+    std::_Exit(0);
 }
 
 }  // namespace
 
-int main() {
-    const Sizes n{Size(200, 10000), Size(2000, 10000), Size(20000, 100000), Size(20000, 100000)};
-    std::printf("Engine against SQLite (synchronous=FULL, journal_mode=DELETE)%s\n",
-                FullRun() ? "" : "; short run, CADENZO_BENCH_FULL=1 for the full sizes");
-    std::ifstream cpu("/proc/cpuinfo");
-    for (std::string line; std::getline(cpu, line);)
-        if (line.rfind("model name", 0) == 0) {
-            std::printf("machine: %s\n", line.substr(line.find(':') + 2).c_str());
-            break;
-        }
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "syncs") == 0)
+        return SyncsOnly(argv[2], std::atoi(argv[3]));
+    // Sections to run: bulk, read, durable (all without arguments).
+    auto wanted = [&](const char* section) {
+        if (argc < 2) return true;
+        for (int i = 1; i < argc; ++i)
+            if (std::strcmp(argv[i], section) == 0) return true;
+        return false;
+    };
+    const Sizes n =
+        FullRun() ? Sizes{100000, 10000, 2000, 100, 5, 3} : Sizes{10000, 1000, 200, 50, 3, 2};
     ScratchDir where;
-    std::printf("files in %s\n", where.path().c_str());
+    std::printf("Engine against SQLite (journal_mode=DELETE, synchronous=FULL)%s\n",
+                FullRun() ? "" : "; short run, CADENZO_BENCH_FULL=1 for the catalogue's sizes");
+    std::printf("machine: %s\nfiles under %s\n", MachineDescription(where.path()).c_str(),
+                where.path().c_str());
+    std::printf(
+        "Each line: the median of the round-by-round ratios, their range, and the\n"
+        "median times of the two sides; below 1 the first side is faster.\n");
     std::fflush(stdout);
 
-    const SqliteFigures s = RunSqlite(n);
-    ScratchDir indexDir;
-    if (!EngineStartWith(CacheKind::heap300)) Fail("EngineStart");
-    BuildIndex(indexDir.path(), n.indexEntries);
-    EngineStopAll();
-    for (CacheKind kind : {CacheKind::heap8, CacheKind::heap300, CacheKind::store300}) {
-        RunEngine(kind, n, s, indexDir.path());
-        std::fflush(stdout);
+    if (wanted("bulk")) {
+        BulkLoad(TableKind::songs, n.songs, n.bulkRounds);
+        BulkLoad(TableKind::albums, n.albums, n.rounds);
     }
+    if (wanted("read")) {
+        Reading(TableKind::songs, n.songs, n.rounds);
+        Reading(TableKind::albums, n.albums, n.rounds);
+    }
+    if (wanted("durable")) DurableSaves(n.durable, n.durableTurn);
     return 0;
 }

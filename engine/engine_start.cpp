@@ -6,10 +6,14 @@
 // tables that could not be closed.
 #include "engine/engine_start.h"
 
+#include <algorithm>
+
 #include "engine/engine_state.h"
+#include "engine/index/index_page.h"
 #include "engine/index/page_cache.h"
 #include "engine/status.h"
 #include "engine/tables/table_lifecycle.h"
+#include "platform/heap/heap_budget.h"
 
 void EngineStart(std::int32_t memoryReserve, std::uint16_t expandedPages) {
     EngineState& e = Engine();
@@ -22,6 +26,7 @@ void EngineStart(std::int32_t memoryReserve, std::uint16_t expandedPages) {
     e.busy = false;
     e.operationDepth = 0;
     e.mappingSaved = false;
+    e.mappingSavePending = false;
     OpenTableList().clear();
 
     bool minimumHeapPages = false;
@@ -69,4 +74,19 @@ void EngineStop() {
     ExpandedMappingRestore();
     e.cacheInExpanded = false;
     e.busy = false;
+}
+
+std::int64_t IndexPagesAtMost(std::int64_t records, int keyCount) {
+    if (records < 0) records = 0;
+    return std::int64_t(keyCount) * (records / index_page::kMinItems + 1);
+}
+
+std::int32_t EngineReserveForHeapPages(std::int64_t pages, std::int32_t reserve) {
+    // EngineStart adds a heap page while at least reserve + one page and its
+    // node stay free, so free - pages * cost as the reserve yields `pages`.
+    const std::int64_t cost = heap::Rounded(index_page::kPageBufferSize) + heap::Rounded(25);
+    pages = std::max<std::int64_t>(pages, 8);
+    const std::int64_t wanted = heap::FreeTotal() - pages * cost;
+    // Below 2^30, which would read as the minimumHeapPages flag.
+    return std::int32_t(std::clamp<std::int64_t>(wanted, reserve, kMinimumHeapPagesFlag - 1));
 }

@@ -43,25 +43,38 @@ void Touch(CacheNode* node) {
     head->older = node;
 }
 
+// Every change of a node's dirty flag goes through here, so that the count
+// of a table's dirty buffers stays exact.
+void DirtySet(CacheNode* node, bool dirty) {
+    if (node->dirty == dirty) return;
+    node->dirty = dirty;
+    if (node->owner) cache.labels.DirtyAdd(node->owner, dirty ? 1 : -1);
+}
+
+void JournaledSet(CacheNode* node) {
+    if (node->journaled) return;
+    node->journaled = true;
+    cache.journaledNodes.push_back(node);
+}
+
 void Unlabel(CacheNode* node) {
-    if (node->owner)
-        cache.labels.erase(CachePageId{node->owner, node->keyNumber, node->pageNumber});
+    DirtySet(node, false);
+    if (node->owner) cache.labels.Erase(node->owner, node->keyNumber, node->pageNumber);
     node->owner = nullptr;
-    node->dirty = false;
     node->journaled = false;
 }
 
 // Gives a free node a label (clean, not journaled). Should another buffer
 // still carry that label, it is made free: at most one buffer holds a page.
 void Label(CacheNode* node, DbTable* table, int key, std::int32_t page) {
-    auto it = cache.labels.find(CachePageId{table, std::uint16_t(key), page});
-    if (it != cache.labels.end() && it->second != node) Unlabel(it->second);
+    CacheNode* other = cache.labels.Find(table, key, page);
+    if (other != nullptr && other != node) Unlabel(other);
+    DirtySet(node, false);
     node->owner = table;
     node->keyNumber = std::uint16_t(key);
     node->pageNumber = page;
-    node->dirty = false;
     node->journaled = false;
-    cache.labels[CachePageId{table, node->keyNumber, page}] = node;
+    cache.labels.Set(table, node->keyNumber, page, node);
 }
 
 // Offset of page p of key k in the index file.
@@ -70,12 +83,12 @@ std::int64_t PageOffset(const DbTable& table, int key, std::int32_t page) {
 }
 
 // Writes back the head if it is dirty; false (and the victim left dirty) when
-// that fails.
+// that fails. A clean victim is not reached here: the caller reaches it as
+// it refills it.
 CacheNode* PrepareVictim() {
     CacheNode* victim = cache.head;
-    std::uint8_t* buffer = CacheReach(*victim);
     if (victim->owner && victim->dirty) {
-        WritePage(buffer, true);
+        WritePage(CacheReach(*victim), true);
         if (!DbStatus.ok) return nullptr;
     }
     return victim;
@@ -107,7 +120,51 @@ void LinkNew(CacheNode* node) {
 
 constexpr std::int64_t kNodeSize = 25;
 
+// CacheReach, inlined where the cache reaches its buffers on every access.
+[[gnu::always_inline]] inline std::uint8_t* Reach(CacheNode& node) {
+    if (!node.inExpanded) return node.address;
+    if (Engine().cacheInExpanded) ExpandedMappingSaveOnce();
+    // A buffer whose block still shows where it did: its address again, as
+    // the store's most recently used page, with no call.
+    if (node.reachEpoch == EmsMappingEpoch())
+        return EmsBlockReached(node.reachPhysical, node.reachAddress);
+    std::uint8_t* at = EmsBlockMap(node.block);
+    node.reachPhysical = EmsBlockPhysical(node.block);
+    node.reachAddress = at;
+    node.reachEpoch = node.reachPhysical >= 0 ? EmsMappingEpoch() : 0;
+    return at;
+}
+
 }  // namespace
+
+void CacheLabels::Set(const DbTable* owner, int key, std::int32_t page, CacheNode* node) {
+    TableLabels* t = nullptr;
+    for (TableLabels& each : tables_)
+        if (each.owner == owner) t = &each;
+    if (t == nullptr) {
+        tables_.emplace_back();
+        t = &tables_.back();
+        t->owner = owner;
+    }
+    std::vector<CacheNode*>& nodes = t->byKey[std::size_t(key)];
+    if (std::size_t(page) >= nodes.size()) nodes.resize(std::size_t(page) + 1 + nodes.size() / 2);
+    if (nodes[std::size_t(page)] == nullptr) ++t->count;
+    nodes[std::size_t(page)] = node;
+}
+
+void CacheLabels::Erase(const DbTable* owner, int key, std::int32_t page) {
+    for (std::size_t i = 0; i < tables_.size(); ++i) {
+        TableLabels& t = tables_[i];
+        if (t.owner != owner) continue;
+        std::vector<CacheNode*>& nodes = t.byKey[std::size_t(key)];
+        if (std::size_t(page) >= nodes.size() || nodes[std::size_t(page)] == nullptr) return;
+        nodes[std::size_t(page)] = nullptr;
+        // A table without buffers leaves no entry behind: its address may
+        // name another table later.
+        if (--t.count == 0) tables_.erase(tables_.begin() + long(i));
+        return;
+    }
+}
 
 PageCache& ThePageCache() {
     return cache;
@@ -126,7 +183,7 @@ int BufferKeyNumber(const std::uint8_t* buffer) {
     return CacheNodeOf(buffer)->keyNumber;
 }
 void BufferMarkJournaled(std::uint8_t* buffer) {
-    CacheNodeOf(buffer)->journaled = true;
+    JournaledSet(CacheNodeOf(buffer));
 }
 
 CacheNode* CacheNodeOf(const std::uint8_t* buffer) {
@@ -135,9 +192,7 @@ CacheNode* CacheNodeOf(const std::uint8_t* buffer) {
 }
 
 std::uint8_t* CacheReach(CacheNode& node) {
-    if (!node.inExpanded) return node.address;
-    if (Engine().cacheInExpanded) ExpandedMappingSaveOnce();
-    return EmsBlockMap(node.block);
+    return Reach(node);
 }
 
 bool PageCacheCreate(std::int32_t reserveBytes, bool minimumHeapPages,
@@ -153,7 +208,7 @@ bool PageCacheCreate(std::int32_t reserveBytes, bool minimumHeapPages,
         cache.nodes.push_back(std::move(n));
         LinkNew(raw);
         ++cache.pageCount;
-        std::uint8_t* buffer = CacheReach(*raw);
+        std::uint8_t* buffer = Reach(*raw);
         std::memset(buffer, 0, kPageBufferSize);
         SetNodeRef(buffer, index);
     };
@@ -211,7 +266,8 @@ void PageCacheRelease() {
         heap::Give(kNodeSize);
     }
     cache.nodes.clear();
-    cache.labels.clear();
+    cache.labels.Clear();
+    cache.journaledNodes.clear();
     cache.head = nullptr;
     cache.pageCount = 0;
     cache.expandedCount = 0;
@@ -230,18 +286,17 @@ std::uint8_t* FetchPage(DbTable* table, std::int32_t page, KeyNumber key) {
     if (mru->owner == table && mru->pageNumber == page && mru->keyNumber == key) {
         node = mru;
     } else {
-        auto it = cache.labels.find(CachePageId{table, std::uint16_t(key), page});
-        if (it != cache.labels.end()) node = it->second;
+        node = cache.labels.Find(table, key, page);
     }
     if (node) {
-        std::uint8_t* buffer = CacheReach(*node);
+        std::uint8_t* buffer = Reach(*node);
         Touch(node);
         return buffer;
     }
     CacheNode* victim = PrepareVictim();
     if (!victim) return nullptr;
     Unlabel(victim);
-    std::uint8_t* buffer = CacheReach(*victim);
+    std::uint8_t* buffer = Reach(*victim);
     FileReadAt(table->indexFile, PageOffset(*table, key, page), size_t(d.slotLength), buffer);
     if (!DbStatus.ok) return nullptr;
     if (ItemCount(buffer) > kMaxItems) {
@@ -268,14 +323,14 @@ std::uint8_t* AllocatePage(DbTable* table, KeyNumber key, std::int32_t& page) {
     Label(victim, table, key, number);
     // A page taken from a free chain may be written only after the journal
     // entry that restores its link is on disk.
-    victim->journaled = table->journaled && d.lastSlotFromFreeChain;
+    if (table->journaled && d.lastSlotFromFreeChain) JournaledSet(victim);
     Touch(victim);
     page = number;
-    return CacheReach(*victim);
+    return Reach(*victim);
 }
 
 void MarkPageDirty(std::uint8_t* buffer) {
-    CacheNodeOf(buffer)->dirty = true;
+    DirtySet(CacheNodeOf(buffer), true);
 }
 
 void WritePage(std::uint8_t* buffer, bool keepPacked) {
@@ -286,14 +341,14 @@ void WritePage(std::uint8_t* buffer, bool keepPacked) {
         if (!JournalCommit(*table, true)) return;
         ClearJournalMarks(*table);
     }
-    node->dirty = false;
+    DirtySet(node, false);
     PackPage(buffer, d.keyLength);
     FileWriteAt(table->indexFile, PageOffset(*table, node->keyNumber, node->pageNumber),
                 UsedLength(ItemCount(buffer), d.keyLength), buffer);
     if (!DbStatus.ok) {
         // Keep the change for a later attempt, in memory form.
         UnpackPage(buffer, d.keyLength);
-        node->dirty = true;
+        DirtySet(node, true);
         return;
     }
     if (!keepPacked) UnpackPage(buffer, d.keyLength);
@@ -318,11 +373,28 @@ void FreePage(std::uint8_t* buffer) {
 
 void FlushTablePages(DbTable& table, bool release) {
     if (!cache.head) return;
+    if (!release) {
+        // The table's dirty buffers, in ring order from the least recently
+        // used: found from the most recently used end, where the pages of
+        // the operation that changed them stand, so that a flush costs what
+        // it writes, not the size of the cache.
+        const int wanted = cache.labels.Dirty(&table);
+        if (wanted == 0) return;
+        std::vector<CacheNode*> dirty;
+        CacheNode* node = cache.head->older;
+        for (int i = 0; i < cache.pageCount && int(dirty.size()) < wanted; ++i, node = node->older)
+            if (node->owner == &table && node->dirty) dirty.push_back(node);
+        for (auto it = dirty.rbegin(); it != dirty.rend(); ++it) {
+            WritePage(Reach(**it), false);
+            if (!DbStatus.ok) return;
+        }
+        return;
+    }
     CacheNode* node = cache.head;
     for (int i = 0; i < cache.pageCount; ++i, node = node->newer) {
         if (node->owner != &table) continue;
         if (node->dirty) {
-            WritePage(CacheReach(*node), release);
+            WritePage(Reach(*node), release);
             if (!DbStatus.ok) return;
         }
         if (release) Unlabel(node);
@@ -351,12 +423,18 @@ void DropTablePages(DbTable& table) {
 }
 
 void ClearJournalMarks() {
-    for (auto& n : cache.nodes) n->journaled = false;
+    for (CacheNode* n : cache.journaledNodes) n->journaled = false;
+    cache.journaledNodes.clear();
 }
 
 void ClearJournalMarks(const DbTable& table) {
-    for (auto& n : cache.nodes)
+    std::vector<CacheNode*>& nodes = cache.journaledNodes;
+    std::size_t kept = 0;
+    for (CacheNode* n : nodes) {
         if (n->owner == &table) n->journaled = false;
+        if (n->journaled) nodes[kept++] = n;
+    }
+    nodes.resize(kept);
 }
 
 void ReorderCache() {
@@ -373,7 +451,7 @@ std::uint8_t* CacheTakeVictim() {
     CacheNode* victim = PrepareVictim();
     if (!victim) return nullptr;
     Unlabel(victim);
-    return CacheReach(*victim);
+    return Reach(*victim);
 }
 
 void CacheLabel(std::uint8_t* buffer, DbTable* table, KeyNumber key, std::int32_t page) {
@@ -387,8 +465,8 @@ void CacheDetach(std::uint8_t* buffer) {
 }
 
 std::uint8_t* CachePeek(const DbTable* table, KeyNumber key, std::int32_t page) {
-    auto it = cache.labels.find(CachePageId{table, std::uint16_t(key), page});
-    return it == cache.labels.end() ? nullptr : CacheReach(*it->second);
+    CacheNode* node = cache.labels.Find(table, key, page);
+    return node == nullptr ? nullptr : Reach(*node);
 }
 
 std::vector<const CacheNode*> CacheOrder() {

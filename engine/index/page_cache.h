@@ -26,10 +26,10 @@
 //   nothing is ever found under a label whose contents were not obtained.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/tables/db_table.h"
@@ -41,6 +41,11 @@ struct CacheNode {
     std::int32_t pageNumber = 0;
     std::uint8_t* address = nullptr;  // heap buffer
     std::uint32_t block = 0;          // block handle in the expanded-memory store
+    // Where the store last showed the block, good while its mapping epoch is
+    // still reachEpoch (0: none).
+    std::uint8_t* reachAddress = nullptr;
+    int reachPhysical = -1;
+    std::uint64_t reachEpoch = 0;
     std::uint16_t keyNumber = 0;
     bool dirty = false;
     bool inExpanded = false;
@@ -48,19 +53,43 @@ struct CacheNode {
     std::unique_ptr<std::uint8_t[]> storage;  // owns a heap buffer
 };
 
-// The label of a buffer: which page of which key of which table it holds.
-struct CachePageId {
-    const DbTable* owner;
-    std::uint16_t keyNumber;
-    std::int32_t pageNumber;
-    bool operator==(const CachePageId&) const = default;
-};
-struct CachePageIdHash {
-    std::size_t operator()(const CachePageId& id) const {
-        return std::hash<const void*>()(id.owner) ^
-               (std::size_t(id.keyNumber) << 40 ^ std::size_t(std::uint32_t(id.pageNumber))) *
-                   0x9e3779b97f4a7c15ULL;
+// Every owned buffer by its label (table, key number, page number), so that a
+// lookup costs the same with 8 buffers, 300 or a cache sized to whole tables:
+// per table and key, the nodes by page number. Kept exactly in step with the
+// nodes' labels; a table's entry goes when its last buffer is released.
+class CacheLabels {
+  public:
+    CacheNode* Find(const DbTable* owner, int key, std::int32_t page) const {
+        for (const TableLabels& t : tables_)
+            if (t.owner == owner) {
+                const std::vector<CacheNode*>& nodes = t.byKey[std::size_t(key)];
+                return std::size_t(page) < nodes.size() ? nodes[std::size_t(page)] : nullptr;
+            }
+        return nullptr;
     }
+    void Set(const DbTable* owner, int key, std::int32_t page, CacheNode* node);
+    void Erase(const DbTable* owner, int key, std::int32_t page);
+    void Clear() { tables_.clear(); }
+    // The number of dirty buffers of a table, kept by the cache as it marks
+    // and clears them.
+    int Dirty(const DbTable* owner) const {
+        for (const TableLabels& t : tables_)
+            if (t.owner == owner) return t.dirty;
+        return 0;
+    }
+    void DirtyAdd(const DbTable* owner, int delta) {
+        for (TableLabels& t : tables_)
+            if (t.owner == owner) t.dirty += delta;
+    }
+
+  private:
+    struct TableLabels {
+        const DbTable* owner = nullptr;
+        int count = 0;
+        int dirty = 0;
+        std::array<std::vector<CacheNode*>, 6> byKey;  // keys 1 to 5
+    };
+    std::vector<TableLabels> tables_;
 };
 
 struct PageCache {
@@ -68,9 +97,9 @@ struct PageCache {
     CacheNode* head = nullptr;
     int pageCount = 0;
     int expandedCount = 0;
-    // Every owned buffer by its label, so that a lookup costs the same with 8
-    // or 300 buffers. Kept exactly in step with the nodes' labels.
-    std::unordered_map<CachePageId, CacheNode*, CachePageIdHash> labels;
+    CacheLabels labels;
+    // The nodes that may carry the journaled mark (some may have lost it).
+    std::vector<CacheNode*> journaledNodes;
 };
 
 // The engine's one cache.

@@ -6,7 +6,7 @@
 
 #include <array>
 #include <cstdlib>
-#include <map>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -26,6 +26,7 @@ struct Shown {
 using Mapping = std::array<Shown, physicalPages>;
 
 struct Allocation {
+    bool inUse = false;
     std::vector<uint32_t> pages;  // page indices inside the memfd
     std::optional<Mapping> saved;
 };
@@ -34,15 +35,23 @@ struct Manager {
     bool configured = false;
     Emulation emulation;
     int fd = -1;
-    uint8_t* frame = nullptr;
+    uint8_t* frame = nullptr;  // 64 KB, reserved; the strict emulation maps pages here
+    uint8_t* store = nullptr;  // the window emulation's one mapping of the whole memfd
+    std::size_t storeBytes = 0;
+    std::array<uint8_t*, physicalPages> window{};
     std::vector<bool> pageTaken;
     uint16_t freePages = 0;
-    std::map<uint16_t, Allocation> handles;
+    // Indexed by handle number (1 to maxHandles); index 0 is never used.
+    std::vector<Allocation> handles = std::vector<Allocation>(maxHandles + 1);
+    int handleCount = 0;
     Mapping shown;
 };
 
+// One manager for the process, built before main runs (nothing uses it
+// earlier), so that every call reaches it without a guard.
+Manager manager;
+
 Manager& M() {
-    static Manager manager;
     return manager;
 }
 
@@ -51,16 +60,28 @@ bool Fails(Call call) {
     return hook && hook(call);
 }
 
+Allocation* Find(uint16_t handle) {
+    Manager& m = M();
+    if (handle == 0 || handle > maxHandles || !m.handles[handle].inUse) return nullptr;
+    return &m.handles[handle];
+}
+
 // Puts the physical page back to showing nothing (inaccessible memory).
 void Unshow(uint8_t physical) {
     Manager& m = M();
-    mmap(m.frame + physical * pageSize, pageSize, PROT_NONE,
-         MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    uint8_t* at = m.frame + physical * pageSize;
+    if (m.emulation.strictRemapping)
+        mmap(at, pageSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    m.window[physical] = at;
     m.shown[physical] = Shown{};
 }
 
 bool Show(uint8_t physical, uint32_t memPage) {
     Manager& m = M();
+    if (!m.emulation.strictRemapping) {
+        m.window[physical] = m.store + std::size_t(memPage) * pageSize;
+        return true;
+    }
     void* at = mmap(m.frame + physical * pageSize, pageSize, PROT_READ | PROT_WRITE,
                     MAP_SHARED | MAP_FIXED, m.fd, static_cast<off_t>(memPage) * pageSize);
     return at != MAP_FAILED;
@@ -105,6 +126,9 @@ Emulation EmulationDefault() {
                     return x == c && ++seen >= from;
                 };
     }
+    // CADENZO_EMS_STRICT=1: the strict remapping instead of the window.
+    if (const char* strict = std::getenv("CADENZO_EMS_STRICT"))
+        e.strictRemapping = std::strcmp(strict, "1") == 0;
     return e;
 }
 
@@ -114,25 +138,46 @@ void EmulationSet(const Emulation& emulation) {
         void* at = mmap(nullptr, frameSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         m.frame = at == MAP_FAILED ? nullptr : static_cast<uint8_t*>(at);
     }
+    // Back to a frame that shows nothing, in the strict form (which also
+    // serves the window form: its pages showing nothing point here).
+    m.emulation.strictRemapping = true;
     if (m.frame != nullptr)
         for (uint8_t p = 0; p < physicalPages; ++p) Unshow(p);
+    if (m.store != nullptr) munmap(m.store, m.storeBytes);
+    m.store = nullptr;
+    m.storeBytes = 0;
     if (m.fd >= 0) close(m.fd);
     m.fd = -1;
-    m.handles.clear();
+    for (Allocation& a : m.handles) a = Allocation{};
+    m.handleCount = 0;
     m.emulation = emulation;
     m.configured = true;
     m.pageTaken.assign(emulation.present ? emulation.totalPages : 0, false);
     m.freePages = emulation.present ? emulation.totalPages : 0;
-    if (!emulation.present || m.frame == nullptr) {
-        m.emulation.present = false;
-        return;
-    }
-    m.fd = memfd_create("cadenzo-expanded-memory", MFD_CLOEXEC);
-    if (m.fd < 0 || ftruncate(m.fd, static_cast<off_t>(emulation.totalPages) * pageSize) != 0) {
+    auto absent = [&m] {
         if (m.fd >= 0) close(m.fd);
         m.fd = -1;
         m.emulation.present = false;
         m.freePages = 0;
+    };
+    if (!emulation.present || m.frame == nullptr) {
+        absent();
+        return;
+    }
+    const std::size_t bytes = std::size_t(emulation.totalPages) * pageSize;
+    m.fd = memfd_create("cadenzo-expanded-memory", MFD_CLOEXEC);
+    if (m.fd < 0 || ftruncate(m.fd, static_cast<off_t>(bytes)) != 0) {
+        absent();
+        return;
+    }
+    if (!emulation.strictRemapping) {
+        void* at = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, m.fd, 0);
+        if (at == MAP_FAILED) {
+            absent();
+            return;
+        }
+        m.store = static_cast<uint8_t*>(at);
+        m.storeBytes = bytes;
     }
 }
 
@@ -154,6 +199,13 @@ Status PageFrameGet(uint8_t*& frame) {
     return statusOk;
 }
 
+Status PageWindowGet(uint8_t* const*& window) {
+    Manager& m = Ready();
+    if (!m.emulation.present) return statusFailure;
+    window = m.window.data();
+    return statusOk;
+}
+
 Status PageCountsGet(uint16_t& freePages, uint16_t& totalPages) {
     Manager& m = Ready();
     if (!m.emulation.present || Fails(Call::freePages)) return statusFailure;
@@ -166,10 +218,12 @@ Status PagesAllocate(uint16_t count, uint16_t& handle) {
     Manager& m = Ready();
     if (!m.emulation.present || Fails(Call::allocate)) return statusFailure;
     if (count > m.freePages) return statusTooFewPages;
-    if (m.handles.size() >= maxHandles) return statusNoHandles;
+    if (m.handleCount >= maxHandles) return statusNoHandles;
     uint16_t h = 1;
-    while (m.handles.count(h)) ++h;
-    Allocation a;
+    while (m.handles[h].inUse) ++h;
+    Allocation& a = m.handles[h];
+    a = Allocation{};
+    a.inUse = true;
     for (uint32_t i = 0; i < m.pageTaken.size() && a.pages.size() < count; ++i) {
         if (!m.pageTaken[i]) {
             m.pageTaken[i] = true;
@@ -177,7 +231,7 @@ Status PagesAllocate(uint16_t count, uint16_t& handle) {
         }
     }
     m.freePages = static_cast<uint16_t>(m.freePages - count);
-    m.handles.emplace(h, std::move(a));
+    ++m.handleCount;
     handle = h;
     return statusOk;
 }
@@ -185,12 +239,12 @@ Status PagesAllocate(uint16_t count, uint16_t& handle) {
 Status PagesRelease(uint16_t handle) {
     Manager& m = Ready();
     if (!m.emulation.present || Fails(Call::release)) return statusFailure;
-    auto it = m.handles.find(handle);
-    if (it == m.handles.end()) return statusBadHandle;
-    if (it->second.saved) return statusSaveInUse;
+    Allocation* a = Find(handle);
+    if (a == nullptr) return statusBadHandle;
+    if (a->saved) return statusSaveInUse;
     for (uint8_t p = 0; p < physicalPages; ++p)
         if (m.shown[p].handle == handle) Unshow(p);
-    for (uint32_t page : it->second.pages) {
+    for (uint32_t page : a->pages) {
         // Released memory reads as zeros when it is handed out again.
         off_t at = static_cast<off_t>(page) * pageSize;
         if (fallocate(m.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, at, pageSize) != 0) {
@@ -200,8 +254,9 @@ Status PagesRelease(uint16_t handle) {
         }
         m.pageTaken[page] = false;
     }
-    m.freePages = static_cast<uint16_t>(m.freePages + it->second.pages.size());
-    m.handles.erase(it);
+    m.freePages = static_cast<uint16_t>(m.freePages + a->pages.size());
+    *a = Allocation{};
+    --m.handleCount;
     return statusOk;
 }
 
@@ -209,14 +264,14 @@ Status PageMap(uint8_t physical, uint16_t handle, uint16_t logical) {
     Manager& m = Ready();
     if (!m.emulation.present || Fails(Call::mapPage)) return statusFailure;
     if (physical >= physicalPages) return statusBadPhysical;
-    auto it = m.handles.find(handle);
-    if (it == m.handles.end()) return statusBadHandle;
+    Allocation* a = Find(handle);
+    if (a == nullptr) return statusBadHandle;
     if (logical == noPage) {
         Unshow(physical);
         return statusOk;
     }
-    if (logical >= it->second.pages.size()) return statusBadLogical;
-    if (!Show(physical, it->second.pages[logical])) return statusFailure;
+    if (logical >= a->pages.size()) return statusBadLogical;
+    if (!Show(physical, a->pages[logical])) return statusFailure;
     m.shown[physical] = Shown{handle, logical};
     return statusOk;
 }
@@ -224,32 +279,32 @@ Status PageMap(uint8_t physical, uint16_t handle, uint16_t logical) {
 Status MappingSave(uint16_t handle) {
     Manager& m = Ready();
     if (!m.emulation.present || Fails(Call::saveMapping)) return statusFailure;
-    auto it = m.handles.find(handle);
-    if (it == m.handles.end()) return statusBadHandle;
-    if (it->second.saved) return statusSaveTaken;
-    it->second.saved = m.shown;
+    Allocation* a = Find(handle);
+    if (a == nullptr) return statusBadHandle;
+    if (a->saved) return statusSaveTaken;
+    a->saved = m.shown;
     return statusOk;
 }
 
 Status MappingRestore(uint16_t handle) {
     Manager& m = Ready();
     if (!m.emulation.present || Fails(Call::restoreMapping)) return statusFailure;
-    auto it = m.handles.find(handle);
-    if (it == m.handles.end()) return statusBadHandle;
-    if (!it->second.saved) return statusNothingSaved;
-    Mapping saved = *it->second.saved;
-    it->second.saved.reset();
+    Allocation* a = Find(handle);
+    if (a == nullptr) return statusBadHandle;
+    if (!a->saved) return statusNothingSaved;
+    Mapping saved = *a->saved;
+    a->saved.reset();
     for (uint8_t p = 0; p < physicalPages; ++p) {
         // A physical page that showed nothing when the mapping was saved held
         // nothing its owner could rely on: it is left as it is, which spares
         // the remapping of pages the engine will use again.
         if (saved[p].logical == noPage) continue;
-        auto owner = m.handles.find(saved[p].handle);
-        if (owner == m.handles.end() || saved[p].logical >= owner->second.pages.size()) {
+        Allocation* owner = Find(saved[p].handle);
+        if (owner == nullptr || saved[p].logical >= owner->pages.size()) {
             Unshow(p);
         } else if (!(m.shown[p].handle == saved[p].handle &&
                      m.shown[p].logical == saved[p].logical)) {
-            if (!Show(p, owner->second.pages[saved[p].logical])) return statusFailure;
+            if (!Show(p, owner->pages[saved[p].logical])) return statusFailure;
             m.shown[p] = saved[p];
         }
     }
@@ -266,7 +321,7 @@ Status PageShownGet(uint8_t physical, uint16_t& handle, uint16_t& logical) {
 }
 
 int HandleCount() {
-    return static_cast<int>(Ready().handles.size());
+    return Ready().handleCount;
 }
 
 }  // namespace ems

@@ -346,6 +346,65 @@ TEST_F(Cache, FailedTransfersNeverLeaveAWrongLabel) {
     EXPECT_EQ(ItemRecord(again, 1), 777) << "the change reached the disk with the flush";
 }
 
+// A flush that keeps the buffers writes exactly its table's dirty pages, from
+// the least to the most recently used, however many buffers lie between;
+// a write that fails stops it and leaves that page and the rest dirty for
+// the next flush.
+TEST_F(Cache, FlushWritesItsTablesDirtyPagesInRingOrder) {
+    DbTable* a = TableWithPages("FlushA", 6);
+    DbTable* b = TableWithPages("FlushB", 6);
+    Fetch(a, {1, 2});
+    Fetch(b, {1});
+    Fetch(a, {3, 4});
+    Fetch(b, {2});
+    Fetch(a, {5});
+    for (auto [t, p] : {std::pair{a, 4}, {b, 1}, {a, 1}, {a, 5}, {b, 2}}) {
+        std::uint8_t* buffer = CachePeek(t, 1, p);
+        ASSERT_NE(buffer, nullptr);
+        PutI32(Item(buffer, 1) + kItemRecord, 1000 + p);
+        MarkPageDirty(buffer);
+    }
+    std::vector<std::int32_t> written;
+    auto pageOf = [](const DbTable* t, off_t offset) {
+        return std::int32_t((offset - t->descriptors[1].column) / t->rowWidth);
+    };
+    FileServices services = FileServicesActive();
+    FileServices inner = services;
+    int failAt = 2;  // the second write fails
+    services.pwrite = [&](int fd, const void* buffer, std::size_t n, off_t offset) -> ssize_t {
+        if (fd == a->indexFile.handle) {
+            written.push_back(pageOf(a, offset));
+            if (--failAt == 0) {
+                errno = EIO;
+                return -1;
+            }
+        }
+        return inner.pwrite(fd, buffer, n, offset);
+    };
+    {
+        FileServicesScope scope(services);
+        FlushTable(*a, false);
+        EXPECT_FALSE(DbStatus.ok);
+        StatusReset();
+        EXPECT_EQ(written, (std::vector<std::int32_t>{1, 4}));
+        EXPECT_TRUE(CacheNodeOf(CachePeek(a, 1, 4))->dirty);
+        EXPECT_TRUE(CacheNodeOf(CachePeek(a, 1, 5))->dirty);
+        written.clear();
+        FlushTable(*a, false);
+        ASSERT_TRUE(DbStatus.ok);
+        EXPECT_EQ(written, (std::vector<std::int32_t>{4, 5}));
+        written.clear();
+        FlushTable(*a, false);  // nothing dirty is left
+        EXPECT_TRUE(written.empty());
+    }
+    for (std::int32_t p : {1, 4, 5}) EXPECT_FALSE(CacheNodeOf(CachePeek(a, 1, p))->dirty) << p;
+    for (std::int32_t p : {1, 2}) EXPECT_TRUE(CacheNodeOf(CachePeek(b, 1, p))->dirty) << p;
+    FlushTable(*b, true);
+    ASSERT_TRUE(DbStatus.ok);
+    const std::int64_t at = b->rowWidth * 2 + b->descriptors[1].column;
+    EXPECT_EQ(LeI32(IndexBytes("FlushB"), size_t(at + 6)), 1002);
+}
+
 TEST_F(Cache, JournaledKeyAddMakesThreeCommitsAndLeavesNoDirtyBuffer) {
     DbTable* t = OneKey("Three", 20, false, true);
     for (int i = 0; i < 70; ++i) {

@@ -1,5 +1,6 @@
 // The key-change fault and power-loss tests again, with every cache page in
-// the expanded-memory store.
+// the expanded-memory store under the strict remapping.
+#define STORE_STRICT_REMAPPING true
 #include "tests/engine/ems_cache_start.h"
 
 #define EngineStart EngineStartInStore

@@ -1,5 +1,8 @@
 // The B-tree model test again, with every cache page in the expanded-memory
-// store: the same random changes must match the same model.
+// store under the strict remapping: the same random changes must match the
+// same model, and an address kept across a bank switch would read another
+// page or fault.
+#define STORE_STRICT_REMAPPING true
 #include "tests/engine/ems_cache_start.h"
 
 #define EngineStart EngineStartInStore

@@ -2,8 +2,15 @@
 // rerunning engine tests written for the heap cache. A start with the
 // minimumHeapPages flag becomes the program's start (300 pages in the
 // store); a start meant to give n heap pages from a small heap budget gives
-// n pages in the store instead.
+// n pages in the store instead. The file that includes this one may define
+// STORE_STRICT_REMAPPING as false for the manager's window of pointers, the
+// program's own; by default the strict remapping (an address kept across a
+// bank switch reaches another page or faults).
 #pragma once
+
+#ifndef STORE_STRICT_REMAPPING
+#define STORE_STRICT_REMAPPING true
+#endif
 
 #include <gtest/gtest.h>
 
@@ -13,9 +20,15 @@
 #include "engine/engine_start.h"
 #include "engine/index/page_cache.h"
 #include "engine/status.h"
+#include "platform/ems/ems_manager.h"
 #include "platform/heap/heap_budget.h"
 
 inline void EngineStartInStore(std::int32_t memoryReserve, std::uint16_t) {
+    if (!EmsStoreAvailable()) {
+        ems::Emulation emulation;
+        emulation.strictRemapping = STORE_STRICT_REMAPPING;
+        ems::EmulationSet(emulation);
+    }
     EmsStoreStart();
     if (memoryReserve >= kMinimumHeapPagesFlag) {
         EngineStart(memoryReserve, 300);

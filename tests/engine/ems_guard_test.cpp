@@ -21,11 +21,19 @@
 
 namespace {
 
-class CacheInStore : public ::testing::Test {
+// With both emulations of the bank switch: the window of pointers and the
+// strict remapping.
+class CacheInStore : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
         EmsStoreStop();
-        ems::EmulationSet(ems::Emulation{});
+        ems::Emulation emulation;
+        emulation.strictRemapping = GetParam();
+        emulation.failCall = [this](ems::Call c) {
+            ++calls_[int(c)];
+            return false;
+        };
+        ems::EmulationSet(emulation);
         EmsStoreStart();
         ASSERT_TRUE(EmsStoreAvailable());
         heap::BudgetReset();
@@ -51,11 +59,36 @@ class CacheInStore : public ::testing::Test {
             ASSERT_TRUE(DbStatus.ok) << i << " " << DbStatus.code;
         }
     }
+    // Calls of the manager that map pages, and that save or restore a mapping.
+    int MapCalls() const { return calls_[int(ems::Call::mapPage)]; }
+    int SaveCalls() const {
+        return calls_[int(ems::Call::saveMapping)] + calls_[int(ems::Call::restoreMapping)];
+    }
     TempDir dir_;
     DbTable* table_ = nullptr;
+    int calls_[8] = {};
 };
 
-TEST_F(CacheInStore, CallersMappingComesBackAfterEachOperation) {
+INSTANTIATE_TEST_SUITE_P(Emulations, CacheInStore, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "strict" : "window"; });
+
+// What a physical page shows, as the manager reports it.
+std::pair<uint16_t, uint16_t> Shown(uint8_t physical) {
+    uint16_t handle = 0, logical = 0;
+    ems::PageShownGet(physical, handle, logical);
+    return {handle, logical};
+}
+
+// The physical page whose contents hold `at`.
+int PhysicalPageOf(const uint8_t* at) {
+    uint8_t* const* window = nullptr;
+    ems::PageWindowGet(window);
+    for (int p = 0; p < ems::physicalPages; ++p)
+        if (at >= window[p] && at < window[p] + ems::pageSize) return p;
+    return -1;
+}
+
+TEST_P(CacheInStore, CallersMappingComesBackAfterEachOperation) {
     AddMany(0, 400);
     // The caller's own block, in a page the cache does not use.
     uint32_t mine = EmsBlockAllocate(16384);
@@ -63,9 +96,14 @@ TEST_F(CacheInStore, CallersMappingComesBackAfterEachOperation) {
     EXPECT_GE(EmsBlockPage(mine), 150u);
     uint8_t* at = EmsBlockMap(mine);
     std::memcpy(at, "caller", 6);
+    const int physical = PhysicalPageOf(at);
+    ASSERT_GE(physical, 0);
+    const auto callers = Shown(uint8_t(physical));
     for (int round = 0; round < 3; ++round) {
         AddMany(400 + round * 100, 500 + round * 100);  // every operation remaps the frame
         EXPECT_EQ(std::memcmp(at, "caller", 6), 0) << round;
+        EXPECT_EQ(Shown(uint8_t(physical)), callers) << round;
+        EXPECT_EQ(PhysicalPageOf(at), physical) << round;
     }
     IndexCheckReport report;
     ASSERT_TRUE(IndexCheck(table_, 1, report));
@@ -75,7 +113,40 @@ TEST_F(CacheInStore, CallersMappingComesBackAfterEachOperation) {
     EmsBlockFree(mine, 16384);
 }
 
-TEST_F(CacheInStore, CallDuringAnOperationIsRefused) {
+// The pages an operation leaves showing are the store's own, not the
+// caller's: they keep showing, so that an operation whose pages all show
+// calls the manager neither to map nor to save or restore a mapping; and
+// while the caller shows nothing of its own, an operation that maps pages
+// saves and restores nothing at the manager either.
+TEST_P(CacheInStore, OperationWhosePagesShowCallsNoManager) {
+    AddMany(0, 400);
+    RecordNumber r = 0;
+    const KeyString key(std::to_string(100000 + 17 * 7919 % 100000));
+    KeyString found = key;
+    KeySearch(table_, 1, r, found);
+    ASSERT_TRUE(DbStatus.ok);
+    EXPECT_EQ(r, 18);
+    const int maps = MapCalls(), saves = SaveCalls();
+    for (int i = 0; i < 3; ++i) {
+        found = key;
+        KeySearch(table_, 1, r, found);
+        ASSERT_TRUE(DbStatus.ok);
+        EXPECT_EQ(r, 18);
+    }
+    EXPECT_EQ(MapCalls(), maps);
+    EXPECT_EQ(SaveCalls(), saves);
+    // A walk through every leaf, from the first entry, maps other pages again.
+    KeyString k;
+    KeySearch(table_, 1, r, k);
+    ASSERT_TRUE(DbStatus.ok);
+    int steps = 1;
+    for (KeyNext(table_, 1, r, k); DbStatus.ok; KeyNext(table_, 1, r, k)) ++steps;
+    EXPECT_EQ(steps, 400);
+    EXPECT_GT(MapCalls(), maps);
+    EXPECT_EQ(SaveCalls(), saves);
+}
+
+TEST_P(CacheInStore, CallDuringAnOperationIsRefused) {
     AddMany(0, 100);
     std::uint16_t nestedCode = 0;
     int nestedCalls = 0;

@@ -16,10 +16,26 @@
 
 namespace {
 
+// The bank-switch emulation the current test runs with: the window of
+// pointers or the strict remapping.
+bool strictRemapping = false;
+
 ems::Emulation WithPages(uint16_t pages) {
     ems::Emulation e;
     e.totalPages = pages;
+    e.strictRemapping = strictRemapping;
     return e;
+}
+
+// The data page a physical page shows, through the manager (-1: none).
+int ShownPage(uint8_t physical, uint16_t firstDataHandle) {
+    uint16_t handle = 0, logical = 0;
+    ems::PageShownGet(physical, handle, logical);
+    if (logical == 0xFFFF || handle < firstDataHandle) return -1;
+    // The store's data handles hold its pages in order; with 12 data pages
+    // and 8 handles the first four hold one page and the others two.
+    const int h = handle - firstDataHandle;
+    return h < 4 ? h : 4 + (h - 4) * 2 + logical;
 }
 
 uint16_t FreePages() {
@@ -28,9 +44,11 @@ uint16_t FreePages() {
     return freePages;
 }
 
-class EmsStore : public ::testing::Test {
+// Every test runs with both emulations of the bank switch.
+class EmsStore : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
+        strictRemapping = GetParam();
         unsetenv("CADENZO_EMS");
         EmsStoreStop();
         ems::EmulationSet(WithPages(256));
@@ -38,10 +56,14 @@ class EmsStore : public ::testing::Test {
     void TearDown() override {
         EmsStoreStop();
         ems::EmulationSet(ems::Emulation{});
+        strictRemapping = false;
     }
 };
 
-TEST_F(EmsStore, UnavailableWithoutAUsableManager) {
+INSTANTIATE_TEST_SUITE_P(Emulations, EmsStore, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "strict" : "window"; });
+
+TEST_P(EmsStore, UnavailableWithoutAUsableManager) {
     struct Case {
         const char* what;
         ems::Emulation emulation;
@@ -70,23 +92,27 @@ TEST_F(EmsStore, UnavailableWithoutAUsableManager) {
     }
 }
 
-TEST_F(EmsStore, SettingTurnsItOnOrOff) {
+TEST_P(EmsStore, SettingTurnsItOnOrOff) {
     struct Case {
         const char* value;
         bool wanted;
-    } cases[] = {{nullptr, false}, {"", false},  {"on", true},  {"ON", true},
-                 {"off", false},   {"0", false}, {"no", false}, {"1", true}};
+    } cases[] = {{nullptr, true}, {"", true},   {"on", true},  {"ON", true},
+                 {"off", false},  {"0", false}, {"no", false}, {"1", true}};
     for (const auto& c : cases) {
         if (c.value)
             setenv("CADENZO_EMS", c.value, 1);
         else
             unsetenv("CADENZO_EMS");
-        EXPECT_EQ(EmsStoreWanted(), c.wanted) << (c.value ? c.value : "unset");
+        const char* what = c.value ? c.value : "unset";
+        // The program's default is the store; a caller may choose another.
+        EXPECT_EQ(EmsStoreWanted(), c.wanted) << what;
+        const bool set = c.value && *c.value;
+        EXPECT_EQ(EmsStoreWanted(false), set && c.wanted) << what;
     }
     unsetenv("CADENZO_EMS");
 }
 
-TEST_F(EmsStore, TakesAllButFourPagesInTenHandles) {
+TEST_P(EmsStore, TakesAllButFourPagesInTenHandles) {
     struct Case {
         uint16_t freePages;
         uint32_t dataPages;
@@ -110,7 +136,7 @@ TEST_F(EmsStore, TakesAllButFourPagesInTenHandles) {
     EXPECT_EQ(FreePages(), 2100);
 }
 
-TEST_F(EmsStore, ThreeHundredCacheBlocksInOneHundredFiftyPages) {
+TEST_P(EmsStore, ThreeHundredCacheBlocksInOneHundredFiftyPages) {
     EmsStoreStart();
     ASSERT_TRUE(EmsStoreAvailable());
     std::set<uint32_t> handles, pages;
@@ -125,7 +151,7 @@ TEST_F(EmsStore, ThreeHundredCacheBlocksInOneHundredFiftyPages) {
     EXPECT_EQ(*pages.rbegin(), 149u);
 }
 
-TEST_F(EmsStore, FreedSpaceJoinsIntoWholePages) {
+TEST_P(EmsStore, FreedSpaceJoinsIntoWholePages) {
     ems::EmulationSet(WithPages(12));  // 8 data pages
     EmsStoreStart();
     ASSERT_TRUE(EmsStoreAvailable());
@@ -152,12 +178,13 @@ TEST_F(EmsStore, FreedSpaceJoinsIntoWholePages) {
     EXPECT_EQ(EmsBlockMap(b) + 64, EmsBlockMap(a));
 }
 
-TEST_F(EmsStore, MappingKeepsTheFourLatestPagesAddressable) {
+TEST_P(EmsStore, MappingKeepsTheFourLatestPagesAddressable) {
     ems::EmulationSet(WithPages(16));  // 12 data pages
     EmsStoreStart();
     ASSERT_TRUE(EmsStoreAvailable());
+    const uint16_t firstData = 3;  // after the two bookkeeping handles
     std::vector<uint32_t> blocks;  // two per page: blocks 2p and 2p+1 in page p
-    for (int i = 0; i < 12; ++i) blocks.push_back(EmsBlockAllocate(6776));
+    for (int i = 0; i < 24; ++i) blocks.push_back(EmsBlockAllocate(6776));
     for (size_t i = 0; i < blocks.size(); ++i) {
         uint8_t* at = EmsBlockMap(blocks[i]);
         std::memset(at, static_cast<int>(i + 1), 6776);
@@ -168,20 +195,35 @@ TEST_F(EmsStore, MappingKeepsTheFourLatestPagesAddressable) {
         EXPECT_EQ(at[0], i + 1);
         EXPECT_EQ(at[6775], i + 1);
     }
-    // Pages 0..3 shown; touching 0 makes 1 the least recently used.
+    // Pages 0..3 shown, page 0 the least recently used.
     uint8_t* p[4];
     for (int i = 0; i < 4; ++i) p[i] = EmsBlockMap(blocks[2 * i]);
+    std::set<int> shown;
+    for (uint8_t f = 0; f < 4; ++f) shown.insert(ShownPage(f, firstData));
+    EXPECT_EQ(shown, (std::set<int>{0, 1, 2, 3}));
     // Block 1 shares page 0 with block 0: mapping it touches page 0 and
     // needs no new page; blocks are taken from the end of the free run.
     EXPECT_EQ(p[0] - EmsBlockMap(blocks[1]), 6784);
     uint8_t* fifth = EmsBlockMap(blocks[8]);  // page 4 replaces page 1
-    EXPECT_EQ((fifth - p[1]) % ems::pageSize, 0);
     EXPECT_EQ(fifth[0], 9);
+    shown.clear();
+    for (uint8_t f = 0; f < 4; ++f) shown.insert(ShownPage(f, firstData));
+    EXPECT_EQ(shown, (std::set<int>{0, 2, 3, 4}));
     for (int i : {0, 2, 3}) EXPECT_EQ(p[i][0], 2 * i + 1) << i;  // still addressable
-    EXPECT_NE(EmsBlockMap(blocks[2]), p[1]);                     // page 1 came back elsewhere
+    EXPECT_EQ(EmsBlockMap(blocks[2])[0], 3);                     // page 1 came back
+    shown.clear();
+    for (uint8_t f = 0; f < 4; ++f) shown.insert(ShownPage(f, firstData));
+    EXPECT_EQ(shown, (std::set<int>{0, 1, 3, 4}));  // in place of page 2, the oldest
+    if (strictRemapping) {
+        // The strict frame shows page 1 where page 2 was: the address kept
+        // for page 2 now reaches page 1's bytes.
+        EXPECT_EQ(p[2][0], 3);
+    } else {
+        EXPECT_EQ(p[2][0], 5);  // the window keeps every page where it is
+    }
 }
 
-TEST_F(EmsStore, ContextSlotsRestoreTheMapping) {
+TEST_P(EmsStore, ContextSlotsRestoreTheMapping) {
     EmsStoreStart();
     ASSERT_TRUE(EmsStoreAvailable());
     std::vector<uint32_t> blocks;
@@ -219,7 +261,7 @@ std::string OutputOfDeath(const std::function<void()>& action, const char* name)
     return text.str();
 }
 
-TEST_F(EmsStore, FatalErrorsEndTheProgram) {
+TEST_P(EmsStore, FatalErrorsEndTheProgram) {
     struct Case {
         const char* name;
         std::function<void()> action;
@@ -262,7 +304,7 @@ TEST_F(EmsStore, FatalErrorsEndTheProgram) {
     }
 }
 
-TEST_F(EmsStore, ManagerRefusingAMapEndsTheProgram) {
+TEST_P(EmsStore, ManagerRefusingAMapEndsTheProgram) {
     std::string out = OutputOfDeath(
         [] {
             bool failMaps = false;

@@ -6,6 +6,7 @@
 #include "engine/engine_start.h"
 #include "engine/engine_state.h"
 #include "engine/guard.h"
+#include "engine/index/key_ops.h"
 #include "engine/index/page_cache.h"
 #include "engine/program_end.h"
 #include "engine/status.h"
@@ -52,6 +53,49 @@ TEST_F(EngineStartTest, TooLittleHeapFailsWith10000AndKeepsNothing) {
     EngineStart(kFlag + 20000, 300);
     EXPECT_TRUE(DbStatus.ok);
     EXPECT_EQ(PageCacheCount(), 8);
+}
+
+// A heap cache sized to a caller's tables: the reserve gives exactly the pages
+// asked for, or what the budget holds above the reserve, and never fewer than 8.
+TEST_F(EngineStartTest, ReserveForHeapPagesGivesThePagesAskedFor) {
+    struct Case {
+        std::int64_t budget, pages, expected;
+    } cases[] = {
+        {heap::kDefaultBudget, 1000, 1000},
+        {heap::kDefaultBudget, 1, 8},
+        {20000 + 50 * kPageCost + 100, 1000, 50},
+        {20000 + 50 * kPageCost + 100, 50, 50},
+    };
+    for (const Case& c : cases) {
+        heap::BudgetSet(c.budget);
+        EngineStart(EngineReserveForHeapPages(c.pages, 20000), 0);
+        ASSERT_TRUE(DbStatus.ok) << c.pages;
+        EXPECT_EQ(PageCacheCount(), c.expected) << c.budget << " " << c.pages;
+        EXPECT_GE(heap::FreeTotal(), 20000);
+        EngineStop();
+    }
+}
+
+// The bound on a table's index pages holds for a tree built by random
+// insertions, whose pages are split as they fill.
+TEST_F(EngineStartTest, IndexPagesAtMostBoundsATreeOfRandomInsertions) {
+    TempDir dir;
+    EngineStart(kFlag + 20000, 0);
+    const KeyDescription keys[5] = {{20, 1}};
+    TableCreate(dir / "T", 32, 1, keys);
+    DbTable* t = nullptr;
+    TableOpen(t, dir / "T", false);
+    ASSERT_TRUE(DbStatus.ok);
+    const int records = 3000;
+    for (int i = 0; i < records; ++i) {
+        KeyAdd(t, 1, i + 1, KeyString(std::to_string(i * 7919 % records)));
+        ASSERT_TRUE(DbStatus.ok) << i;
+    }
+    const std::int64_t pages = t->descriptors[1].highestSlot;
+    EXPECT_GT(pages, records / 62);
+    EXPECT_LE(pages, IndexPagesAtMost(records, 1));
+    EXPECT_EQ(IndexPagesAtMost(records, 3), 3 * IndexPagesAtMost(records, 1));
+    TableClose(t);
 }
 
 TEST_F(EngineStartTest, WithoutTheFlagPagesAreAddedUntilTheReserveIsReached) {

@@ -116,7 +116,12 @@ int CommandImport(const ToolArgs& args) {
     }
 
     EngineSession session;
-    if (!session.Start(std::cerr)) return exitFailure;
+    // The cache holds every index page the table can have after the import:
+    // a row takes two bytes of the file at the least; input of unknown length
+    // (a pipe) counts as large, within the heap budget.
+    const std::int64_t rows =
+        input.Size() > 0 ? std::int64_t(input.Size() / 2) + 1 : std::int64_t(1) << 40;
+    if (!session.Start(std::cerr, &def, rows)) return exitFailure;
     StopRequestInstall();  // over the engine's own handlers
     DbTable*& table = songs ? session.songs : session.albums;
     if (!session.Open(def, table, !args.bulk, std::cerr)) return exitFailure;

@@ -1,5 +1,7 @@
 #include "tools/cadenzo_tool/engine_session.h"
 
+#include <filesystem>
+
 #include "engine/ems/ems_store.h"
 #include "engine/engine_start.h"
 #include "engine/files/db_file.h"
@@ -138,15 +140,36 @@ std::string CodeText() {
     return "code " + std::to_string(DbStatus.code) + " (" + CodeMeaning(DbStatus.code) + ")";
 }
 
-bool EngineSession::Start(std::ostream& err) {
+namespace {
+
+// Records a table's data file can hold now: its length over the record
+// length (header and free slots included, an upper bound); 0 without a file.
+std::int64_t RecordsOnDisk(const CatalogTableDefinition& definition) {
+    std::error_code error;
+    const std::string name =
+        FileResolveName(TableFileName(definition.openName, kDataExtension), false);
+    const std::uintmax_t bytes = std::filesystem::file_size(name, error);
+    return error ? 0 : std::int64_t(bytes / definition.recordLength);
+}
+
+}  // namespace
+
+bool EngineSession::Start(std::ostream& err, const CatalogTableDefinition* growing,
+                          std::int64_t addedRows) {
     EmsStoreFatalExitCodeSet(1);
     // The store starts before the engine's exit handler is installed, so that
     // at exit the handler closes the tables while the store still holds their
     // pages. SIGTERM and SIGHUP then close the tables between two operations,
     // unless the command stops between rows itself (StopRequestInstall).
-    if (EmsStoreWanted()) EmsStoreStart();
+    const bool expanded = EmsStoreWanted(false);
+    if (expanded) EmsStoreStart();
     ProgramEndInstall();
-    EngineStart(kMinimumHeapPagesFlag + 20000, 300);
+    // A cache that holds the whole of both indexes keeps a bulk import, a
+    // check or an export from reading and writing pages again.
+    std::int64_t pages = 0;
+    for (const CatalogTableDefinition* d : {&songTableDefinition, &albumTableDefinition})
+        pages += IndexPagesAtMost(RecordsOnDisk(*d) + (d == growing ? addedRows : 0), d->keyCount);
+    EngineStart(EngineReserveForHeapPages(pages, 20000), expanded ? 300 : 0);
     if (!DbStatus.ok) {
         err << "cadenzo-tool: cannot start the database engine: " << CodeText() << "\n";
         return false;

@@ -1,7 +1,8 @@
-// The tool's use of the engine: starting it as the program does (the
-// expanded-memory store first, then EngineStart(2^30 + 20000, 300)), opening
-// the two tables by their plain names (for changing them, or read-only for
-// the commands that only read), and saying what an engine code means.
+// The tool's use of the engine: starting it with a heap cache sized to the
+// tables (the expanded-memory store only when CADENZO_EMS asks for it),
+// opening the two tables by their plain names (for changing them, or
+// read-only for the commands that only read), and saying what an engine
+// code means.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +24,12 @@ class EngineSession {
     EngineSession(const EngineSession&) = delete;
     EngineSession& operator=(const EngineSession&) = delete;
 
-    // Starts the engine; false with a message on `err` when it cannot.
-    bool Start(std::ostream& err);
+    // Starts the engine with a heap cache that holds every index page the two
+    // tables can have, counting `addedRows` more records in `growing` (an
+    // import), within the heap budget; false with a message on `err` when it
+    // cannot.
+    bool Start(std::ostream& err, const CatalogTableDefinition* growing = nullptr,
+               std::int64_t addedRows = 0);
     // Opens a table (journaled as the program opens it, or without journal);
     // false with a message when it fails.
     bool Open(const CatalogTableDefinition& definition, DbTable*& table, bool journaled,

@@ -52,7 +52,7 @@ const char* const toolHelp =
     "  2    a bad command line (check has codes of its own: see its help)\n"
     "  128+N  stopped by signal N (130 Ctrl+C, 129 SIGHUP, 143 SIGTERM)\n"
     "Environment: CADENZO_EMS=on puts the page cache in the emulated expanded memory\n"
-    "(off by default: the heap cache is faster).\n";
+    "(off by default: the tool keeps a heap cache sized to its tables).\n";
 
 const std::map<std::string, std::string> commandHelp = {
     {"create",
