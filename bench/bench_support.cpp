@@ -15,6 +15,7 @@
 #include <fstream>
 #include <thread>
 
+#include "catalog/records/catalog_changes.h"
 #include "catalog/records/catalog_keys.h"
 #include "catalog/records/catalog_records.h"
 #include "catalog/records/table_definitions.h"
@@ -222,6 +223,11 @@ bool RowStore(DbTable* table, const Row& row) {
         if (!DbStatus.ok) return false;
     }
     return true;
+}
+
+bool SongSave(DbTable* table, const Row& row) {
+    RecordNumber n = 0;
+    return SongStore(table, SongRecord::Decode(row.record.data()), n).Done();
 }
 
 SqliteTable::SqliteTable(const std::string& path, TableKind kind, std::int64_t cacheBytes)

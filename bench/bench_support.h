@@ -85,6 +85,9 @@ DbTable* TableCreateFor(TableKind kind, const std::string& dir, bool journaled);
 DbTable* TableOpenFor(TableKind kind, const std::string& dir, bool journaled);
 // RecordAdd and a KeyAdd for every key. False on failure.
 bool RowStore(DbTable* table, const Row& row);
+// A song row stored as the program stores a song: the catalogue's SongStore,
+// one journaled unit on a journaled table.
+bool SongSave(DbTable* table, const Row& row);
 
 // The SQLite side: a table with the same rows (the record as a blob, the key
 // texts as columns) and the same indexes (unique on the first key).

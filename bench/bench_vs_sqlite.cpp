@@ -257,9 +257,10 @@ void Reading(TableKind kind, int n, int rounds) {
         });
 }
 
-// Songs saved one at a time, each durable on its own: the engine's journaled
-// RecordAdd and KeyAdds as the program stores a song, SQLite one transaction
-// per song. Turns of `turn` songs.
+// Songs saved one at a time, each durable on its own: the engine as the
+// program stores a song (the catalogue's SongStore: one journaled unit of
+// RecordAdd and three KeyAdds), SQLite one transaction per song. Turns of
+// `turn` songs.
 void DurableSaves(int n, int turn) {
     std::printf("\nDurable saves of %d songs, one at a time, in turns of %d\n", n, turn);
     struct Place {
@@ -287,7 +288,7 @@ void DurableSaves(int n, int turn) {
                              const auto t0 = Clock::now();
                              const int to = std::min(n, next[i] + turn);
                              for (; next[i] < to; ++next[i])
-                                 if (!RowStore(t, rows[size_t(next[i])])) Fail("durable store");
+                                 if (!SongSave(t, rows[size_t(next[i])])) Fail("durable store");
                              const double time = Seconds(t0);
                              const SyncCounts c = counter.Since();
                              places[i].syncs.all += c.all;
@@ -335,7 +336,7 @@ int SyncsOnly(const std::string& side, int n) {
         if (!t) Fail("create");
         counter = SyncCounter();
         for (const Row& row : rows)
-            if (!RowStore(t, row)) Fail("durable store");
+            if (!SongSave(t, row)) Fail("durable store");
     } else {
         SqliteTable db(dir / "t.db", TableKind::songs);
         counter = SyncCounter();
