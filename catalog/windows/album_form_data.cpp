@@ -1,32 +1,13 @@
 #include "catalog/windows/album_form_data.h"
 
+#include "catalog/windows/form_layout.h"
+
 std::array<uint8_t, AlbumFormData::storedSize> AlbumFormData::Encode() const {
-    std::array<uint8_t, storedSize> out{};
-    albumName.Encode(out.data());
-    artist.Encode(out.data() + 51);
-    label.Encode(out.data() + 102);
-    releaseDate.Encode(out.data() + 128);
-    category.Encode(out.data() + 137);
-    out[153] = static_cast<uint8_t>(media);
-    out[154] = static_cast<uint8_t>(media >> 8);
-    comment1.Encode(out.data() + 155);
-    comment2.Encode(out.data() + 196);
-    comment3.Encode(out.data() + 237);
-    return out;
+    return FormBytesOf<storedSize>(Record());
 }
 
 AlbumFormData AlbumFormData::Decode(const uint8_t* bytes) {
-    AlbumFormData f;
-    f.albumName = CountedString<50>::Decode(bytes);
-    f.artist = CountedString<50>::Decode(bytes + 51);
-    f.label = CountedString<25>::Decode(bytes + 102);
-    f.releaseDate = CountedString<8>::Decode(bytes + 128);
-    f.category = CountedString<15>::Decode(bytes + 137);
-    f.media = static_cast<uint16_t>(bytes[153] | (bytes[154] << 8));
-    f.comment1 = CountedString<40>::Decode(bytes + 155);
-    f.comment2 = CountedString<40>::Decode(bytes + 196);
-    f.comment3 = CountedString<40>::Decode(bytes + 237);
-    return f;
+    return Of(FormRecordOf<storedSize, AlbumRecord>(bytes));
 }
 
 AlbumRecord AlbumFormData::Record() const {

@@ -1,19 +1,13 @@
 #include "catalog/windows/song_form_data.h"
 
+#include "catalog/windows/form_layout.h"
+
 std::array<uint8_t, SongFormData::storedSize> SongFormData::Encode() const {
-    std::array<uint8_t, storedSize> out{};
-    name.Encode(out.data());
-    artist.Encode(out.data() + 51);
-    album.Encode(out.data() + 102);
-    return out;
+    return FormBytesOf<storedSize>(Record());
 }
 
 SongFormData SongFormData::Decode(const uint8_t* bytes) {
-    SongFormData f;
-    f.name = CountedString<50>::Decode(bytes);
-    f.artist = CountedString<50>::Decode(bytes + 51);
-    f.album = CountedString<50>::Decode(bytes + 102);
-    return f;
+    return Of(FormRecordOf<storedSize, SongRecord>(bytes));
 }
 
 SongRecord SongFormData::Record() const {
