@@ -15,14 +15,6 @@
 
 namespace {
 
-std::string RecordKey(const SongRecord& record, int keyNumber) {
-    return SongKey(record, static_cast<uint16_t>(keyNumber));
-}
-
-std::string RecordKey(const AlbumRecord& record, int keyNumber) {
-    return AlbumKey(record, static_cast<uint16_t>(keyNumber));
-}
-
 template <class Record>
 KeyString Key(const Record& record, int keyNumber) {
     return KeyString(RecordKey(record, keyNumber));

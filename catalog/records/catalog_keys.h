@@ -13,6 +13,15 @@
 std::string SongKey(const SongRecord& record, uint16_t keyNumber);
 std::string AlbumKey(const AlbumRecord& record, uint16_t keyNumber);
 
+// The key of either table by the record's type, for code that treats songs
+// and albums alike.
+inline std::string RecordKey(const SongRecord& record, int keyNumber) {
+    return SongKey(record, static_cast<uint16_t>(keyNumber));
+}
+inline std::string RecordKey(const AlbumRecord& record, int keyNumber) {
+    return AlbumKey(record, static_cast<uint16_t>(keyNumber));
+}
+
 // The same keys built from a record's stored bytes (record length bytes), as
 // the table rebuild hands them over.
 std::string SongKeyFromBytes(const uint8_t* bytes, uint16_t keyNumber);

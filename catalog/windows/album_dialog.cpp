@@ -1,6 +1,5 @@
 #include "catalog/windows/album_dialog.h"
 
-#include <array>
 #include <memory>
 #include <vector>
 
@@ -8,6 +7,7 @@
 #include "catalog/windows/catalog_commands.h"
 #include "catalog/windows/catalog_messages.h"
 #include "catalog/windows/catalog_tables.h"
+#include "catalog/windows/change_notice.h"
 #include "catalog/windows/date_input_line.h"
 #include "catalog/windows/fast_add_dialog.h"
 #include "catalog/windows/required_input_line.h"
@@ -72,31 +72,17 @@ void AlbumDialog::CommandHandle(ui::Event& ev) {
     AlbumCommandHandle(ev);
 }
 
-AlbumFormData AlbumDialog::FormTake() {
-    std::array<uint8_t, AlbumFormData::storedSize> bytes{};
-    FormGet(bytes);
-    return AlbumFormData::Decode(bytes.data());
-}
-
 void AlbumDialog::Save() {
     if (!Valid(cmCheckAlbumFields)) return;
-    formData = FormTake();
+    formData = FormTake<AlbumFormData>();
     keptRecord = formData.Record();
 
     RecordNumber number = 0;
-    switch (AlbumStore(AlbumTable, keptRecord, number).outcome) {
-        case ChangeOutcome::done:
-            break;
-        case ChangeOutcome::duplicate:
-            ErrorBeep();
-            InformationShow({"Information already exists!"});
-            break;
-        default:
-            // Nothing is stored; the values stay for another try.
-            ErrorBeep();
-            ErrorShow({"Unable to update Album database!"});
-            return;
-    }
+    const ChangeOutcome outcome = AlbumStore(AlbumTable, keptRecord, number).outcome;
+    ChangeNoticeShow(outcome, ChangedTable::albums);
+    // After a failure nothing is stored; the values stay for another try. A
+    // duplicate empties the fields as a stored album does.
+    if (outcome == ChangeOutcome::failed) return;
     formData = AlbumFormData();
     FormSet(formData.Encode());
     nameLine_->Focus();
@@ -105,6 +91,6 @@ void AlbumDialog::Save() {
 void AlbumDialog::FastAdd() {
     if (!Valid(cmCheckAlbumFields)) return;
     // The window's own values stay as they are: the copy is Fast Add's.
-    const AlbumFormData shown = FormTake();
+    const AlbumFormData shown = FormTake<AlbumFormData>();
     if (ui::Group* host = Owner()) FastAddRun(*host, shown.Record());
 }

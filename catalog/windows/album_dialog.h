@@ -53,8 +53,6 @@ class AlbumDialog : public CatalogDialog {
 
     void Save();
     void FastAdd();
-    // The values as the fields show them, after the article rule.
-    AlbumFormData FormTake();
 
   private:
     AlbumFieldInputLine* nameLine_ = nullptr;

@@ -5,9 +5,11 @@
 
 #include "catalog/records/catalog_keys.h"
 #include "catalog/records/hand_over.h"
+#include "catalog/windows/browser_steps.h"
 #include "catalog/windows/catalog_commands.h"
 #include "catalog/windows/catalog_messages.h"
 #include "catalog/windows/catalog_tables.h"
+#include "catalog/windows/change_notice.h"
 #include "catalog/windows/required_input_line.h"
 #include "catalog/windows/tracks_window.h"
 #include "engine/index/key_ops.h"
@@ -81,8 +83,7 @@ void AlbumInfoDialog::Start() {
     directionForward = true;
     if (AlbumHandOver.searchMode != 0) {
         // The search Find Album made, repeated: it gives the key of the entry.
-        PositionSearch(AlbumTable, position,
-                       AlbumKey(keptRecord, static_cast<uint16_t>(position.keyNumber)));
+        PositionSearch(AlbumTable, position, RecordKey(keptRecord, position.keyNumber));
         Show();
         return;
     }
@@ -110,39 +111,21 @@ void AlbumInfoDialog::FormShow(const AlbumRecord& record) {
 }
 
 void AlbumInfoDialog::Show() {
-    AlbumRecord record;
-    if (!AlbumRead(AlbumTable, position.recordNumber, record)) {
-        // Unreadable: shown empty and treated as a slot not in use.
-        record = AlbumRecord();
-        record.status = -1;
-    }
     albumFound = true;
-    FormShow(record);
+    FormShow(BrowserAlbumRead(AlbumTable, position.recordNumber));
 }
 
 void AlbumInfoDialog::TablesRebuilt() {
     // Without a current record the position is only a key, which the rebuild
     // does not change.
     if (position.recordNumber == 0) return;
-    // Name and artist are unique, so they find the album again; an album
-    // shown from a free slot is gone.
-    const auto k = static_cast<uint16_t>(position.keyNumber);
-    const std::string uniqueKey = keptRecord.status == 0 ? AlbumKey(keptRecord, 1) : "";
-    if (!PositionRefind(AlbumTable, position, uniqueKey, AlbumKey(keptRecord, k))) return;
-    // The fields keep what the user may have typed unless the album differs.
+    // Name and artist are unique, so they find the album again.
     AlbumRecord stored;
-    if (AlbumRead(AlbumTable, position.recordNumber, stored) && !(stored == keptRecord)) {
-        FormShow(stored);
-        position.keyString = KeyString(AlbumKey(stored, k));
-    }
+    if (BrowserRefind(AlbumTable, position, keptRecord, stored)) FormShow(stored);
 }
 
 void AlbumInfoDialog::Step(int direction) {
-    if (!PositionStep(AlbumTable, position, direction)) {
-        ErrorBeep();
-        InformationShow({"End of Search"});
-        return;
-    }
+    if (!BrowserStep(AlbumTable, position, direction)) return;
     directionForward = direction > 0;
     Show();
 }
@@ -150,7 +133,7 @@ void AlbumInfoDialog::Step(int direction) {
 void AlbumInfoDialog::Edit() {
     albumFound = true;
     // The fields are stored as shown, without asking them for validity.
-    const AlbumFormData typed = FormTake();
+    const AlbumFormData typed = FormTake<AlbumFormData>();
     if (typed == formData) {
         ErrorBeep();
         InformationShow({"No changes made to current record"});
@@ -162,22 +145,15 @@ void AlbumInfoDialog::Edit() {
     const CatalogChange change =
         AlbumReplace(AlbumTable, position.recordNumber, keptRecord, updated, stored);
     switch (change.outcome) {
-        case ChangeOutcome::done: {
+        case ChangeOutcome::done:
             // The kept copy follows the stored record, so that the next Edit
-            // compares against what is stored. When the album moved in the
-            // index walked, the position follows it to its new entry; the
-            // number is the one the album ends with.
-            position.recordNumber = change.number;
-            const auto k = static_cast<uint16_t>(position.keyNumber);
-            if (AlbumKey(updated, k) != AlbumKey(before, k)) {
-                position.keyString = KeyString(AlbumKey(updated, k));
-                position.outside = false;
-            }
+            // compares against what is stored, and the position follows the
+            // album, with the number the album ends with.
+            BrowserFollow(position, change.number, before, updated);
             keptRecord = updated;
             formData = typed;
             RenameReport(AlbumRenameCarry(SongTable, before, updated));
             break;
-        }
         case ChangeOutcome::stale:
             FormShow(stored);
             break;
@@ -187,12 +163,8 @@ void AlbumInfoDialog::Edit() {
             if (position.recordNumber == 0) Save();
             break;
         case ChangeOutcome::duplicate:
-            ErrorBeep();
-            InformationShow({"Information already exists!"});
-            break;
         case ChangeOutcome::failed:
-            ErrorBeep();
-            ErrorShow({"Unable to update Album database!"});
+            ChangeNoticeShow(change.outcome, ChangedTable::albums);
             break;
     }
 }
@@ -218,7 +190,7 @@ void AlbumInfoDialog::Delete() {
         InformationShow({"This album not on file"});
         return;
     }
-    if (!AlbumKeyStored(AlbumTable, FormTake().Record())) {
+    if (!AlbumKeyStored(AlbumTable, FormTake<AlbumFormData>().Record())) {
         ErrorBeep();
         InformationShow({"Album Does Not Exist"});
         return;
@@ -234,9 +206,8 @@ void AlbumInfoDialog::Delete() {
             return;
         case ChangeOutcome::notInUse:
             return;
-        default:
-            ErrorBeep();
-            ErrorShow({"Unable to update Album database!"});
+        default:  // the engine failed
+            ChangeNoticeShow(ChangeOutcome::failed, ChangedTable::albums);
             return;
     }
     PositionNear(AlbumTable, position, directionForward ? +1 : -1);

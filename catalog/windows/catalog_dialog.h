@@ -15,7 +15,9 @@
 // however the command came.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "ui/desktop.h"
@@ -37,6 +39,13 @@ class CatalogDialog : public ui::Dialog {
     // article and date line settles its text first and shows the result.
     void FormGet(std::span<uint8_t> out);
     void FormSet(std::span<const uint8_t> in);
+    // The values as the fields show them, decoded as the window's FormData.
+    template <class Form>
+    Form FormTake() {
+        std::array<uint8_t, Form::storedSize> bytes{};
+        FormGet(bytes);
+        return Form::Decode(bytes.data());
+    }
 
   private:
     void LinesSettle();

@@ -6,6 +6,7 @@
 #include "catalog/records/catalog_changes.h"
 #include "catalog/windows/catalog_messages.h"
 #include "catalog/windows/catalog_tables.h"
+#include "catalog/windows/change_notice.h"
 #include "ui/button.h"
 #include "ui/commands.h"
 #include "ui/input_line.h"
@@ -47,19 +48,12 @@ void FastAddDialog::SongAdd() {
         return;
     }
     RecordNumber number = 0;
-    switch (SongFastAdd(SongTable, keptRecord, title, number).outcome) {
-        case ChangeOutcome::done:
-            break;
-        case ChangeOutcome::duplicate:
-            ErrorBeep();
-            InformationShow({"Information already exists!"});
-            break;
-        default:
-            // Nothing is stored; the title stays for another try.
-            ErrorBeep();
-            ErrorShow({"Unable to update database!"});
-            songLine_->Focus();
-            return;
+    const ChangeOutcome outcome = SongFastAdd(SongTable, keptRecord, title, number).outcome;
+    ChangeNoticeShow(outcome, ChangedTable::songs);
+    if (outcome == ChangeOutcome::failed) {
+        // Nothing is stored; the title stays for another try.
+        songLine_->Focus();
+        return;
     }
     songLine_->TextSet("");
     songLine_->DrawView();

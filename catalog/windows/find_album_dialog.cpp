@@ -6,10 +6,9 @@
 #include "catalog/records/catalog_keys.h"
 #include "catalog/records/hand_over.h"
 #include "catalog/windows/article_input_line.h"
-#include "catalog/windows/browse_position.h"
 #include "catalog/windows/catalog_commands.h"
-#include "catalog/windows/catalog_messages.h"
 #include "catalog/windows/catalog_tables.h"
+#include "catalog/windows/find_search.h"
 #include "catalog/windows/song_fields.h"
 #include "ui/application.h"
 #include "ui/button.h"
@@ -42,29 +41,16 @@ void FindAlbumDialog::Find() {
     FormGet(bytes);
     albumName = CountedString<50>::Decode(bytes.data());
     artist = CountedString<50>::Decode(bytes.data() + CountedString<50>::storedSize);
-    if (!albumName.Empty())
-        keyNumber = 1;
-    else if (!artist.Empty())
-        keyNumber = 2;
+    search.keyNumber = FindIndexChoose({!albumName.Empty(), !artist.Empty()}, search.keyNumber);
     keptRecord = AlbumRecord();
     keptRecord.albumName = albumName;
     keptRecord.artist = artist;
-    keyString = KeyString(AlbumKey(keptRecord, static_cast<uint16_t>(keyNumber)));
-
-    BrowsePosition found;
-    found.keyNumber = keyNumber;
-    if (keyNumber == 0 || !PositionSearch(AlbumTable, found, keyString.Text())) {
-        ErrorBeep();
-        InformationShow({"No match found"});
-        return;
-    }
-    recordNumber = found.recordNumber;
-    keyString = found.keyString;
+    if (!FindSearch(AlbumTable, search, RecordKey(keptRecord, search.keyNumber))) return;
 
     AlbumHandOver.albumName = albumName;
     AlbumHandOver.artist = artist;
-    AlbumHandOver.keyNumber = static_cast<uint16_t>(keyNumber);
-    AlbumHandOver.recordNumber = recordNumber;
+    AlbumHandOver.keyNumber = static_cast<uint16_t>(search.keyNumber);
+    AlbumHandOver.recordNumber = search.recordNumber;
     AlbumHandOver.searchMode = 1;
     ui::Application* app = ApplicationGet();
     CloseWindow();

@@ -7,9 +7,8 @@
 #pragma once
 
 #include "catalog/records/catalog_records.h"
+#include "catalog/windows/browse_position.h"
 #include "catalog/windows/catalog_dialog.h"
-#include "engine/index/key_string.h"
-#include "engine/tables/db_table.h"
 
 class ArticleInputLine;
 
@@ -21,9 +20,8 @@ class FindAlbumDialog : public CatalogDialog {
     CountedString<50> albumName;
     CountedString<50> artist;
     AlbumRecord keptRecord;  // builds the search key
-    KeyNumber keyNumber = 0;
-    RecordNumber recordNumber = 0;
-    KeyString keyString;
+    // The index of the last search (0: none yet) and the entry it found.
+    BrowsePosition search;
 
     ArticleInputLine* AlbumLine() const { return albumLine_; }
 

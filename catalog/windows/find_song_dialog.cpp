@@ -3,10 +3,9 @@
 #include "catalog/records/catalog_keys.h"
 #include "catalog/records/hand_over.h"
 #include "catalog/windows/article_input_line.h"
-#include "catalog/windows/browse_position.h"
 #include "catalog/windows/catalog_commands.h"
-#include "catalog/windows/catalog_messages.h"
 #include "catalog/windows/catalog_tables.h"
+#include "catalog/windows/find_search.h"
 #include "catalog/windows/song_fields.h"
 #include "catalog/windows/song_found_dialog.h"
 #include "ui/button.h"
@@ -27,34 +26,19 @@ void FindSongDialog::CommandHandle(ui::Event& ev) {
 }
 
 void FindSongDialog::Find() {
-    std::array<uint8_t, SongFormData::storedSize> bytes{};
-    FormGet(bytes);
-    formData = SongFormData::Decode(bytes.data());
-    if (!formData.name.Empty())
-        keyNumber = 1;
-    else if (!formData.artist.Empty())
-        keyNumber = 2;
-    else if (!formData.album.Empty())
-        keyNumber = 3;
+    formData = FormTake<SongFormData>();
+    search.keyNumber =
+        FindIndexChoose({!formData.name.Empty(), !formData.artist.Empty(), !formData.album.Empty()},
+                        search.keyNumber);
     keptRecord = formData.Record();
-    keyString = KeyString(SongKey(keptRecord, static_cast<uint16_t>(keyNumber)));
-
-    BrowsePosition found;
-    found.keyNumber = keyNumber;
-    if (keyNumber == 0 || !PositionSearch(SongTable, found, keyString.Text())) {
-        ErrorBeep();
-        InformationShow({"No match found"});
-        return;
-    }
-    recordNumber = found.recordNumber;
-    keyString = found.keyString;
+    if (!FindSearch(SongTable, search, RecordKey(keptRecord, search.keyNumber))) return;
 
     auto* desktop = dynamic_cast<ui::Desktop*>(Owner());
     SongHandOver.name = formData.name;
     SongHandOver.artist = formData.artist;
     SongHandOver.album = formData.album;
-    SongHandOver.keyNumber = static_cast<uint16_t>(keyNumber);
-    SongHandOver.recordNumber = recordNumber;
+    SongHandOver.keyNumber = static_cast<uint16_t>(search.keyNumber);
+    SongHandOver.recordNumber = search.recordNumber;
     CloseWindow();
     if (desktop) SongFoundOpen(*desktop);
 }

@@ -5,10 +5,9 @@
 #pragma once
 
 #include "catalog/records/catalog_records.h"
+#include "catalog/windows/browse_position.h"
 #include "catalog/windows/catalog_dialog.h"
 #include "catalog/windows/song_form_data.h"
-#include "engine/index/key_string.h"
-#include "engine/tables/db_table.h"
 
 class ArticleInputLine;
 
@@ -18,9 +17,8 @@ class FindSongDialog : public CatalogDialog {
 
     SongFormData formData;
     SongRecord keptRecord;  // builds the search key
-    KeyNumber keyNumber = 0;
-    RecordNumber recordNumber = 0;
-    KeyString keyString;
+    // The index of the last search (0: none yet) and the entry it found.
+    BrowsePosition search;
 
     ArticleInputLine* NameLine() const { return nameLine_; }
 

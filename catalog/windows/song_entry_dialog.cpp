@@ -4,6 +4,7 @@
 #include "catalog/windows/catalog_commands.h"
 #include "catalog/windows/catalog_messages.h"
 #include "catalog/windows/catalog_tables.h"
+#include "catalog/windows/change_notice.h"
 #include "catalog/windows/required_input_line.h"
 #include "catalog/windows/song_fields.h"
 #include "ui/button.h"
@@ -25,25 +26,15 @@ void SongEntryDialog::CommandHandle(ui::Event& ev) {
 
 void SongEntryDialog::Save() {
     if (!Valid(cmCheckSongFields)) return;
-    std::array<uint8_t, SongFormData::storedSize> bytes{};
-    FormGet(bytes);
-    formData = SongFormData::Decode(bytes.data());
+    formData = FormTake<SongFormData>();
     keptRecord = formData.Record();
 
     RecordNumber number = 0;
-    switch (SongStore(SongTable, keptRecord, number).outcome) {
-        case ChangeOutcome::done:
-            break;
-        case ChangeOutcome::duplicate:
-            ErrorBeep();
-            InformationShow({"Information already exists!"});
-            break;
-        default:
-            // Nothing is stored; the typed values stay for another try.
-            ErrorBeep();
-            ErrorShow({"Unable to update database!"});
-            return;
-    }
+    const ChangeOutcome outcome = SongStore(SongTable, keptRecord, number).outcome;
+    ChangeNoticeShow(outcome, ChangedTable::songs);
+    // After a failure nothing is stored; the typed values stay for another
+    // try. A duplicate empties the fields as a stored song does.
+    if (outcome == ChangeOutcome::failed) return;
     formData = SongFormData();
     FormSet(formData.Encode());
     nameLine_->Focus();

@@ -3,9 +3,11 @@
 #include "catalog/records/catalog_changes.h"
 #include "catalog/records/catalog_keys.h"
 #include "catalog/records/hand_over.h"
+#include "catalog/windows/browser_steps.h"
 #include "catalog/windows/catalog_commands.h"
 #include "catalog/windows/catalog_messages.h"
 #include "catalog/windows/catalog_tables.h"
+#include "catalog/windows/change_notice.h"
 #include "catalog/windows/required_input_line.h"
 #include "catalog/windows/song_fields.h"
 #include "ui/application.h"
@@ -76,7 +78,7 @@ void SongFoundDialog::Start() {
     directionForward = true;
     // The search Find made, repeated: it gives the key of the entry found.
     const SongRecord values = formData.Record();
-    PositionSearch(SongTable, position, SongKey(values, static_cast<uint16_t>(position.keyNumber)));
+    PositionSearch(SongTable, position, RecordKey(values, position.keyNumber));
     Show();
 }
 
@@ -87,35 +89,17 @@ void SongFoundDialog::FormShow(const SongRecord& record) {
 }
 
 void SongFoundDialog::Show() {
-    SongRecord record;
-    if (!SongRead(SongTable, position.recordNumber, record)) {
-        // Unreadable: shown empty and treated as a slot not in use.
-        record = SongRecord();
-        record.status = -1;
-    }
-    FormShow(record);
+    FormShow(BrowserSongRead(SongTable, position.recordNumber));
 }
 
 void SongFoundDialog::TablesRebuilt() {
-    // Name and album are unique, so they find the song again; a song shown
-    // from a free slot is gone.
-    const auto k = static_cast<uint16_t>(position.keyNumber);
-    const std::string uniqueKey = keptRecord.status == 0 ? SongKey(keptRecord, 1) : "";
-    if (!PositionRefind(SongTable, position, uniqueKey, SongKey(keptRecord, k))) return;
-    // The lines keep what the user may have typed unless the song differs.
+    // Name and album are unique, so they find the song again.
     SongRecord stored;
-    if (SongRead(SongTable, position.recordNumber, stored) && !(stored == keptRecord)) {
-        FormShow(stored);
-        position.keyString = KeyString(SongKey(stored, k));
-    }
+    if (BrowserRefind(SongTable, position, keptRecord, stored)) FormShow(stored);
 }
 
 void SongFoundDialog::Step(int direction) {
-    if (!PositionStep(SongTable, position, direction)) {
-        ErrorBeep();
-        InformationShow({"End of Search"});
-        return;
-    }
+    if (!BrowserStep(SongTable, position, direction)) return;
     directionForward = direction > 0;
     Show();
 }
@@ -131,9 +115,8 @@ void SongFoundDialog::Remove() {
             return;
         case ChangeOutcome::notInUse:
             return;
-        default:
-            ErrorBeep();
-            ErrorShow({"Unable to update database!"});
+        default:  // the engine failed
+            ChangeNoticeShow(ChangeOutcome::failed, ChangedTable::songs);
             return;
     }
     PositionNear(SongTable, position, directionForward ? +1 : -1);
@@ -142,9 +125,7 @@ void SongFoundDialog::Remove() {
 
 void SongFoundDialog::Edit() {
     if (!Valid(cmCheckSongFields)) return;
-    std::array<uint8_t, SongFormData::storedSize> bytes{};
-    FormGet(bytes);
-    const SongFormData typed = SongFormData::Decode(bytes.data());
+    const SongFormData typed = FormTake<SongFormData>();
     if (typed == formData) {
         ErrorBeep();
         InformationShow({"No changes made to current record"});
@@ -155,35 +136,23 @@ void SongFoundDialog::Edit() {
     const CatalogChange change =
         SongReplace(SongTable, position.recordNumber, keptRecord, updated, stored);
     switch (change.outcome) {
-        case ChangeOutcome::done: {
+        case ChangeOutcome::done:
             // The kept copy follows the stored record, so that the next Edit
-            // compares against what is stored. When the song moved in the
-            // index walked, the position follows it to its new entry; otherwise
-            // the position stays as it was, outside the index included. The
-            // song keeps its number unless the change had to leave it in
-            // another slot.
-            position.recordNumber = change.number;
-            const auto k = static_cast<uint16_t>(position.keyNumber);
-            if (SongKey(updated, k) != SongKey(keptRecord, k)) {
-                position.keyString = KeyString(SongKey(updated, k));
-                position.outside = false;
-            }
+            // compares against what is stored, and the position follows the
+            // song. The song keeps its number unless the change had to leave
+            // it in another slot.
+            BrowserFollow(position, change.number, keptRecord, updated);
             keptRecord = updated;
             formData = typed;
             break;
-        }
         case ChangeOutcome::stale:
             FormShow(stored);
             break;
         case ChangeOutcome::notInUse:
             break;
         case ChangeOutcome::duplicate:
-            ErrorBeep();
-            InformationShow({"Information already exists!"});
-            break;
         case ChangeOutcome::failed:
-            ErrorBeep();
-            ErrorShow({"Unable to update database!"});
+            ChangeNoticeShow(change.outcome, ChangedTable::songs);
             break;
     }
 }

@@ -50,13 +50,6 @@ std::vector<std::pair<RecordNumber, Record>> InUse(DbTable* table) {
     return out;
 }
 
-std::string RecordKey(const SongRecord& r, int k) {
-    return SongKey(r, uint16_t(k));
-}
-std::string RecordKey(const AlbumRecord& r, int k) {
-    return AlbumKey(r, uint16_t(k));
-}
-
 }  // namespace
 
 void CatalogTablesTest::SetUp() {

@@ -80,13 +80,6 @@ std::vector<IndexEntry> EntriesOf(DbTable* table, int keyNumber) {
     return out;
 }
 
-std::string RecordKey(const SongRecord& r, int k) {
-    return SongKey(r, uint16_t(k));
-}
-std::string RecordKey(const AlbumRecord& r, int k) {
-    return AlbumKey(r, uint16_t(k));
-}
-
 template <class Record>
 void IndexesExpectSound(DbTable* table, const std::string& where) {
     const auto records = InUse<Record>(table);

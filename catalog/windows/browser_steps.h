@@ -1,0 +1,41 @@
+// What the Song Found and Album Information browsers do alike, whichever
+// record they show: a step of Prev or Next with its "End of Search", the
+// record read for showing, finding it again after Rebuild Databases, and
+// following an edited record to its new entry.
+#pragma once
+
+#include "catalog/records/catalog_records.h"
+#include "catalog/windows/browse_position.h"
+#include "engine/tables/db_table.h"
+
+// A step forwards (direction > 0) or backwards (direction < 0). When there is
+// no entry in that direction the beep sounds and "End of Search" is shown:
+// the window keeps showing its record while the position stands outside the
+// index. True when the position moved.
+bool BrowserStep(DbTable* table, BrowsePosition& position, int direction);
+
+// The record of slot `number` as a browser shows it: an unreadable slot is
+// shown empty and treated as a slot not in use (status -1).
+SongRecord BrowserSongRead(DbTable* table, RecordNumber number);
+AlbumRecord BrowserAlbumRead(DbTable* table, RecordNumber number);
+
+// After the table was rebuilt, which numbers the records anew: puts the
+// position back on the record `kept` by its key in the unique index 1 (a
+// record shown from a free slot is gone, see PositionRefind). True when the
+// record found is stored now with other values than `kept`: `stored`
+// receives them and the position takes their key, for the window to show
+// them. False when it is as kept (the lines keep what the user may have
+// typed) or gone.
+bool BrowserRefind(DbTable* table, BrowsePosition& position, const SongRecord& kept,
+                   SongRecord& stored);
+bool BrowserRefind(DbTable* table, BrowsePosition& position, const AlbumRecord& kept,
+                   AlbumRecord& stored);
+
+// After an edit changed the record shown from `before` to `after`, which is
+// now record `number`: when its key in the index walked changed, the
+// position follows it to its new entry; otherwise it stays as it was, outside
+// the index included.
+void BrowserFollow(BrowsePosition& position, RecordNumber number, const SongRecord& before,
+                   const SongRecord& after);
+void BrowserFollow(BrowsePosition& position, RecordNumber number, const AlbumRecord& before,
+                   const AlbumRecord& after);
