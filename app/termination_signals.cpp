@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+#include "platform/signals/signal_catch.h"
+
 namespace {
 
 volatile std::sig_atomic_t pendingSignal = 0;
@@ -13,12 +15,7 @@ void OnTerminationSignal(int signal) {
 }  // namespace
 
 void TerminationSignalsInstall() {
-    struct sigaction action {};
-    action.sa_handler = OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    sigaction(SIGHUP, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    SignalsCatch({SIGHUP, SIGTERM}, OnTerminationSignal);
 }
 
 int TerminationSignalPending() {

@@ -15,6 +15,7 @@
 #include "engine/engine_state.h"
 #include "engine/status.h"
 #include "engine/tables/table_lifecycle.h"
+#include "platform/signals/signal_catch.h"
 
 namespace {
 
@@ -25,15 +26,7 @@ volatile std::sig_atomic_t pendingSignal = 0;
 // stopped; the journal then protects what was in progress.
 void OnTerminationSignal(int signal) {
     if (pendingSignal != 0) {
-        struct sigaction fallback {};
-        fallback.sa_handler = SIG_DFL;
-        sigemptyset(&fallback.sa_mask);
-        sigaction(signal, &fallback, nullptr);
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, signal);
-        sigprocmask(SIG_UNBLOCK, &set, nullptr);
-        std::raise(signal);
+        SignalDefaultNow(signal);
         return;
     }
     pendingSignal = signal;
@@ -50,12 +43,8 @@ void ProgramEndInstall() {
     if (installed) return;
     installed = true;
     std::atexit(OnExit);
-    struct sigaction action {};
-    action.sa_handler = OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a blocking read returns and the loop polls
-    sigaction(SIGHUP, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // A blocking read returns and the loop polls.
+    SignalsCatch({SIGHUP, SIGTERM}, OnTerminationSignal);
 }
 
 int ProgramEndRequested() {

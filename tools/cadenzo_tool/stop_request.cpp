@@ -3,22 +3,17 @@
 #include <csignal>
 #include <iostream>
 
+#include "platform/signals/signal_catch.h"
+
 namespace {
 
 volatile std::sig_atomic_t stopSignal = 0;
 
+// The first request is recorded for the command to see between two rows;
+// the second takes the default action at once.
 void OnStopSignal(int signal) {
     if (stopSignal != 0) {
-        // The second request: the default action, at once.
-        struct sigaction fallback {};
-        fallback.sa_handler = SIG_DFL;
-        sigemptyset(&fallback.sa_mask);
-        sigaction(signal, &fallback, nullptr);
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, signal);
-        sigprocmask(SIG_UNBLOCK, &set, nullptr);
-        std::raise(signal);
+        SignalDefaultNow(signal);
         return;
     }
     stopSignal = signal;
@@ -27,11 +22,8 @@ void OnStopSignal(int signal) {
 }  // namespace
 
 void StopRequestInstall() {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a blocked read returns and the command stops
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    // A blocked read returns and the command stops.
+    SignalsCatch({SIGINT, SIGTERM, SIGHUP}, OnStopSignal);
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
