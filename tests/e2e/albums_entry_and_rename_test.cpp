@@ -3,91 +3,24 @@
 // the tables left on disk hold the renamed album and its songs, and the
 // maintenance tool finds them sound.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "tests/e2e/support/tmux_session.h"
+#include "tests/e2e/support/program_test.h"
 
 namespace {
 
-// Generous: all the tests of the build may run at once on a small machine.
-constexpr int kWaitMs = 30000;
+using e2e::kWaitMs;
 
-std::string BinPath(const std::string& name) {
-    const char* dir = std::getenv("CADENZO_BIN_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
-
-// Runs a command in `dir`; its exit status, and its standard output in `out`.
-int CommandRun(const std::filesystem::path& dir, const std::string& command,
-               std::string* out = nullptr) {
-    std::string line = "cd '" + dir.string() + "' && " + command;
-    FILE* pipe = popen(line.c_str(), "r");
-    if (!pipe) return -1;
-    std::string text;
-    std::array<char, 512> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) text.append(buffer.data(), n);
-    int status = pclose(pipe);
-    if (out) *out = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-class AlbumsEndToEnd : public ::testing::Test {
+class AlbumsEndToEnd : public e2e::ProgramTest {
   protected:
+    AlbumsEndToEnd() : ProgramTest("albums") {}
     void SetUp() override {
-        if (!e2e::TmuxSession::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "cadenzo-e2e-albums-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        ASSERT_EQ(CommandRun(dir, "'" + BinPath("cadenzo-tool") + "' create"), 0);
-    }
-    void TearDown() override {
-        if (session && session->Started() && !session->Ended()) {
-            session->Keys({"F10"});
-            session->WaitEnded(kWaitMs);
-        }
-        session.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
+        ProgramTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_EQ(Tool("create"), 0);
     }
 
-    // Starts the program in the catalogue directory and waits for the
-    // desktop, answering the notice of the first start.
-    void Start() {
-        const bool firstStart = !std::filesystem::exists(dir / "CADENZO.CFG");
-        e2e::TmuxSession::Options options;
-        options.directory = dir.string();
-        session = std::make_unique<e2e::TmuxSession>(std::vector<std::string>{BinPath("cadenzo")},
-                                                     options);
-        ASSERT_TRUE(session->Started());
-        if (firstStart) {
-            ASSERT_TRUE(session->WaitFor("Creating New Configuration File", kWaitMs))
-                << session->ScreenText();
-            session->Keys({"Enter"});
-            ASSERT_TRUE(session->WaitGone("Creating New Configuration File", kWaitMs))
-                << session->ScreenText();
-        }
-        ASSERT_TRUE(session->WaitFor("F10 Exit", kWaitMs)) << session->ScreenText();
-    }
-    void Quit() {
-        session->Keys({"F10"});
-        ASSERT_TRUE(session->WaitEnded(kWaitMs)) << session->ScreenText();
-        EXPECT_EQ(session->ExitStatus(), 0);
-        session.reset();
-    }
     // Types a title into Fast Add and waits until the line is empty again.
     void SongAdd(const std::string& title, const std::string& shown) {
         auto& s = *session;
@@ -96,28 +29,7 @@ class AlbumsEndToEnd : public ::testing::Test {
         s.Keys({"Enter"});
         ASSERT_TRUE(s.WaitGone(shown, kWaitMs)) << s.ScreenText();
     }
-
-    std::filesystem::path dir;
-    std::unique_ptr<e2e::TmuxSession> session;
 };
-
-// The text of the counted string at `offset` of record `slot` in a data file.
-std::string Field(const std::vector<char>& bytes, size_t length, int slot, int offset) {
-    const char* p = bytes.data() + slot * length + offset;
-    return std::string(p + 1, size_t(static_cast<unsigned char>(p[0])));
-}
-
-// The status of record `slot`: 0 in use, else the free chain's link.
-int32_t Status(const std::vector<char>& bytes, size_t length, int slot) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + slot * length);
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                   uint32_t(p[3]) << 24);
-}
-
-std::vector<char> FileRead(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>((std::istreambuf_iterator<char>(in)), {});
-}
 
 TEST_F(AlbumsEndToEnd, EnterWithFastAddFindRenameAndListTheTracks) {
     Start();
@@ -172,27 +84,27 @@ TEST_F(AlbumsEndToEnd, EnterWithFastAddFindRenameAndListTheTracks) {
     // A rename moves each record out of its slot and back; with no free
     // slot to move into, the one it used stays behind, free (the end of the
     // free chain), at the end of the file.
-    const std::vector<char> albums = FileRead(dir / "ALBUM.DAT");
+    const std::string albums = e2e::FileText(dir / "ALBUM.DAT");
     ASSERT_EQ(albums.size(), 3u * 282u);
-    EXPECT_EQ(Status(albums, 282, 2), -1);
-    EXPECT_EQ(Field(albums, 282, 1, 4), "Wall Live, The");
-    EXPECT_EQ(Field(albums, 282, 1, 55), "Pink Floyd");
-    EXPECT_EQ(Field(albums, 282, 1, 106), "Harvest");
+    EXPECT_EQ(e2e::StoredStatus(albums, 282, 2), -1);
+    EXPECT_EQ(e2e::StoredText(albums, 282, 1, 4), "Wall Live, The");
+    EXPECT_EQ(e2e::StoredText(albums, 282, 1, 55), "Pink Floyd");
+    EXPECT_EQ(e2e::StoredText(albums, 282, 1, 106), "Harvest");
     // The songs, in the order they were typed, on the renamed album.
-    const std::vector<char> songs = FileRead(dir / "SONG.DAT");
+    const std::string songs = e2e::FileText(dir / "SONG.DAT");
     ASSERT_EQ(songs.size(), 5u * 157u);
-    EXPECT_EQ(Status(songs, 157, 4), -1);
+    EXPECT_EQ(e2e::StoredStatus(songs, 157, 4), -1);
     const char* names[] = {"In the Flesh?", "Thin Ice, The", "Mother"};
     for (int slot = 1; slot <= 3; ++slot) {
-        EXPECT_EQ(Field(songs, 157, slot, 4), names[slot - 1]);
-        EXPECT_EQ(Field(songs, 157, slot, 55), "Pink Floyd");
-        EXPECT_EQ(Field(songs, 157, slot, 106), "Wall Live, The");
+        EXPECT_EQ(e2e::StoredText(songs, 157, slot, 4), names[slot - 1]);
+        EXPECT_EQ(e2e::StoredText(songs, 157, slot, 55), "Pink Floyd");
+        EXPECT_EQ(e2e::StoredText(songs, 157, slot, 106), "Wall Live, The");
     }
 
     std::string report;
-    EXPECT_EQ(CommandRun(dir, "'" + BinPath("cadenzo-tool") + "' check", &report), 0) << report;
+    EXPECT_EQ(Tool("check", &report), 0) << report;
     std::string csv;
-    ASSERT_EQ(CommandRun(dir, "'" + BinPath("cadenzo-tool") + "' export albums", &csv), 0);
+    ASSERT_EQ(Tool("export albums", &csv), 0);
     EXPECT_NE(csv.find("\"Wall Live, The\",Pink Floyd,Harvest"), std::string::npos) << csv;
 }
 

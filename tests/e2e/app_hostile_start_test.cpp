@@ -4,40 +4,27 @@
 // and a catalogue that cannot be written (the box says so and nothing
 // changes). Catalogues are made with the maintenance tool.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "tests/e2e/support/tmux_session.h"
+#include "tests/e2e/support/program_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kWait = 30000;
+constexpr int kWait = e2e::kWaitMs;
 
 // The user the program runs as where permissions must apply: root is not
 // stopped by them, so as root the program runs as "nobody".
 constexpr uid_t kUnprivileged = 65534;
-
-std::string BinDir() {
-    if (const char* dir = std::getenv("CADENZO_BIN_DIR")) return dir;
-    std::error_code ec;
-    return fs::read_symlink("/proc/self/exe", ec).parent_path().string();
-}
 
 std::map<std::string, std::string> DirectoryBytes(const fs::path& dir) {
     std::map<std::string, std::string> all;
@@ -49,42 +36,23 @@ std::map<std::string, std::string> DirectoryBytes(const fs::path& dir) {
     return all;
 }
 
-class AppHostileStart : public ::testing::Test {
+class AppHostileStart : public e2e::ProgramTest {
   protected:
-    void SetUp() override {
-        if (!e2e::TmuxSession::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-        std::string pattern = (fs::temp_directory_path() / "cadenzo-e2e-hostile-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
+    AppHostileStart() : ProgramTest("hostile") {}
     void TearDown() override {
-        if (session && session->Started() && !session->Ended()) {
-            session->Keys({"F10"});
-            session->WaitEnded(kWait / 3);
-        }
-        session.reset();
+        SessionEnd(kWait / 3);
         std::error_code ignored;
         fs::permissions(dir, fs::perms::owner_all, ignored);
-        fs::remove_all(dir, ignored);
+        ProgramTest::TearDown();
     }
 
-    // Runs the tool in the catalogue directory; its exit status.
+    // The tool's exit status, with what it prints set aside.
     int Tool(const std::string& arguments) const {
-        const std::string line = "cd '" + dir.string() + "' && '" + BinDir() + "/cadenzo-tool' " +
-                                 arguments + " >/dev/null 2>&1";
-        const int rc = std::system(line.c_str());
-        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        return ProgramTest::Tool(arguments + " >/dev/null 2>&1");
     }
     std::string ToolOutput(const std::string& arguments) const {
-        const std::string line =
-            "cd '" + dir.string() + "' && '" + BinDir() + "/cadenzo-tool' " + arguments;
         std::string out;
-        if (FILE* p = popen(line.c_str(), "r")) {
-            char buf[4096];
-            size_t n;
-            while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-            pclose(p);
-        }
+        ProgramTest::Tool(arguments, &out);
         return out;
     }
     // A catalogue with two songs and a settings file, made by the tool and a
@@ -96,28 +64,17 @@ class AppHostileStart : public ::testing::Test {
         ASSERT_EQ(Tool("import songs songs.csv"), 0);
         fs::remove(dir / "songs.csv");
         Start();
-        ASSERT_TRUE(session->WaitFor("Creating New Configuration File", kWait))
-            << session->ScreenText();
-        session->Keys({"Enter"});
+        ASSERT_NO_FATAL_FAILURE(SettingsNoticeAnswer());
         ASSERT_TRUE(session->WaitFor("F10 Exit", kWait)) << session->ScreenText();
         session->Keys({"F10"});
         EndsWithStatusZero();
     }
+    // Launches the program, after `prefix` (a command that runs it).
     void Start(std::vector<std::string> prefix = {}) {
-        session.reset();
-        e2e::TmuxSession::Options options;
-        options.directory = dir.string();
-        prefix.push_back(BinDir() + "/cadenzo");
-        session = std::make_unique<e2e::TmuxSession>(prefix, options);
-        ASSERT_TRUE(session->Started());
+        prefix.push_back(e2e::BinPath("cadenzo"));
+        ASSERT_NO_FATAL_FAILURE(Launch({}, prefix));
     }
-    void EndsWithStatusZero() {
-        ASSERT_TRUE(session->WaitEnded(kWait)) << session->ScreenText();
-        EXPECT_EQ(session->ExitStatus(), 0) << session->EndReport();
-    }
-
-    fs::path dir;
-    std::unique_ptr<e2e::TmuxSession> session;
+    void EndsWithStatusZero() { EndsWithStatus(0); }
 };
 
 // A song index whose header the open refuses (10121) while the data file is
@@ -135,10 +92,7 @@ TEST_F(AppHostileStart, ADamagedIndexHeaderIsRebuiltFromTheDataFile) {
     ASSERT_TRUE(session->WaitFor("Rebuild Song and Album Databases?", kWait))
         << session->ScreenText();
     EXPECT_FALSE(session->WaitFor("Cannot open", 200));
-    session->Keys({"M-y"});
-    ASSERT_TRUE(session->WaitFor("Rebuild Successful", kWait)) << session->ScreenText();
-    session->Keys({"Enter"});
-    ASSERT_TRUE(session->WaitGone("Rebuild Successful", kWait));
+    ASSERT_NO_FATAL_FAILURE(RebuildAccept());
     session->Keys({"F10"});
     EndsWithStatusZero();
     EXPECT_EQ(Tool("check"), 0);
@@ -154,11 +108,8 @@ TEST_F(AppHostileStart, FifosInPlaceOfTheSettingsAndHelpFilesDoNotBlock) {
     ASSERT_EQ(mkfifo((dir / "CADENZO.CFG").c_str(), 0644), 0);
     ASSERT_EQ(mkfifo((dir / "CDZHELP.HLP").c_str(), 0644), 0);
     ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_TRUE(session->WaitFor("Creating New Configuration File", kWait))
-        << session->ScreenText();
-    session->Keys({"Enter"});
-    ASSERT_TRUE(session->WaitFor("Databases not found!", kWait)) << session->ScreenText();
-    session->Keys({"M-o"});
+    ASSERT_NO_FATAL_FAILURE(SettingsNoticeAnswer());
+    ASSERT_NO_FATAL_FAILURE(TablesCreateAnswer());
     ASSERT_TRUE(session->WaitFor("F10 Exit", kWait)) << session->ScreenText();
     EXPECT_TRUE(fs::is_regular_file(dir / "CADENZO.CFG"));
     EXPECT_EQ(fs::file_size(dir / "CADENZO.CFG"), 189u);

@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/support/tmux_session.h"
+#include "tests/e2e/support/program_test.h"
 
 namespace {
 
@@ -34,14 +34,10 @@ namespace fs = std::filesystem;
 
 // Time-outs for what must happen (long, for a loaded machine) and for what
 // must not (short: a wrong screen would show at once).
-constexpr int kWait = 30000;
+constexpr int kWait = e2e::kWaitMs;
 constexpr int kAbsent = 500;
 
-std::string BinDir() {
-    if (const char* dir = std::getenv("CADENZO_BIN_DIR")) return dir;
-    std::error_code ec;
-    return fs::read_symlink("/proc/self/exe", ec).parent_path().string();
-}
+using e2e::BinDir;
 
 // The processes whose working directory is `dir`: the program under test
 // and the shell tmux started it from.
@@ -60,23 +56,13 @@ std::vector<pid_t> ProcessesIn(const fs::path& dir) {
     return found;
 }
 
-class AppStartup : public ::testing::Test {
+class AppStartup : public e2e::ProgramTest {
   protected:
-    void SetUp() override {
-        if (!e2e::TmuxSession::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-        std::string pattern = (fs::temp_directory_path() / "cadenzo-e2e-app-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
+    AppStartup() : ProgramTest("app") {}
     void TearDown() override {
-        if (session && session->Started() && !session->Ended()) {
-            session->Keys({"F10"});
-            session->WaitEnded(kWait / 3);
-        }
-        session.reset();  // ends the tmux server: a program still running gets SIGHUP
+        SessionEnd(kWait / 3);  // ends the tmux server: a program still running gets SIGHUP
         ProcessesReap();
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
+        ProgramTest::TearDown();
     }
 
     // Waits for what still runs in the catalogue directory to end after the
@@ -90,39 +76,25 @@ class AppStartup : public ::testing::Test {
     }
 
     void Start(std::vector<std::pair<std::string, std::string>> environment = {}) {
-        session.reset();
         e2e::TmuxSession::Options options;
-        options.directory = dir.string();
         options.environment = std::move(environment);
-        session = std::make_unique<e2e::TmuxSession>(
-            std::vector<std::string>{BinDir() + "/cadenzo"}, options);
-        ASSERT_TRUE(session->Started());
+        ASSERT_NO_FATAL_FAILURE(Launch(options));
         ASSERT_TRUE(session->WaitFor("Cadenzo version 2.0", kWait)) << session->ScreenText();
     }
     // A first start in the empty directory: the notice, then OK in the
     // "Warning" dialog; the desktop is shown afterwards.
     void StartCreatingTables(std::vector<std::pair<std::string, std::string>> environment = {}) {
         ASSERT_NO_FATAL_FAILURE(Start(std::move(environment)));
-        ASSERT_TRUE(session->WaitFor("Creating New Configuration File", kWait))
-            << session->ScreenText();
-        session->Keys({"Enter"});
-        ASSERT_TRUE(session->WaitFor("Databases not found!", kWait)) << session->ScreenText();
-        session->Keys({"M-o"});
-        ASSERT_TRUE(session->WaitGone("Databases not found!", kWait)) << session->ScreenText();
+        ASSERT_NO_FATAL_FAILURE(SettingsNoticeAnswer());
+        ASSERT_NO_FATAL_FAILURE(TablesCreateAnswer());
         ASSERT_TRUE(session->WaitFor("F10 Exit", kWait));
     }
-    void EndsWithStatusZero() {
-        ASSERT_TRUE(session->WaitEnded(kWait)) << session->ScreenText();
-        EXPECT_EQ(session->ExitStatus(), 0) << session->EndReport();
-    }
+    void EndsWithStatusZero() { EndsWithStatus(0); }
     std::uintmax_t Size(const char* name) const {
         std::error_code ec;
         auto n = fs::file_size(dir / name, ec);
         return ec ? 0 : n;
     }
-
-    fs::path dir;
-    std::unique_ptr<e2e::TmuxSession> session;
 };
 
 TEST_F(AppStartup, FirstStartsCancelThenCreateThenNoDialog) {
@@ -148,8 +120,7 @@ TEST_F(AppStartup, FirstStartsCancelThenCreateThenNoDialog) {
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_TRUE(session->WaitFor("Databases not found!", kWait)) << session->ScreenText();
     EXPECT_FALSE(session->WaitFor("Error Opening Configuration File", kAbsent));
-    session->Keys({"M-o"});
-    ASSERT_TRUE(session->WaitGone("Databases not found!", kWait)) << session->ScreenText();
+    ASSERT_NO_FATAL_FAILURE(TablesCreateAnswer());
     ASSERT_TRUE(session->WaitFor("F10 Exit", kWait));
     EXPECT_EQ(Size("SONG.DAT"), 157u);
     EXPECT_EQ(Size("SONG.IX"), 14092u);
@@ -177,10 +148,7 @@ TEST_F(AppStartup, ADeletedSongIndexIsRebuiltAfterTheConfirmation) {
     ASSERT_TRUE(session->WaitFor("Rebuild Song and Album Databases?", kWait))
         << session->ScreenText();
     EXPECT_FALSE(session->WaitFor("Databases not found!", 100));
-    session->Keys({"M-y"});
-    ASSERT_TRUE(session->WaitFor("Rebuild Successful", kWait)) << session->ScreenText();
-    session->Keys({"Enter"});
-    ASSERT_TRUE(session->WaitGone("Rebuild Successful", kWait));
+    ASSERT_NO_FATAL_FAILURE(RebuildAccept());
     EXPECT_EQ(Size("SONG.IX"), 14092u);
     EXPECT_FALSE(fs::exists(dir / "SONG.SAV"));
     session->Keys({"F10"});
@@ -367,17 +335,9 @@ TEST_F(AppWithoutTerminal, HelpVersionAndABadCommandLine) {
 // missing, wherever the program was started.
 TEST_F(AppStartup, TheDirectoryGivenIsCreatedAndHoldsTheCatalogue) {
     const fs::path catalogue = dir / "music" / "catalogue";
-    e2e::TmuxSession::Options options;
-    options.directory = dir.string();
-    session = std::make_unique<e2e::TmuxSession>(
-        std::vector<std::string>{BinDir() + "/cadenzo", "music/catalogue"}, options);
-    ASSERT_TRUE(session->Started());
-    ASSERT_TRUE(session->WaitFor("Creating New Configuration File", kWait))
-        << session->ScreenText();
-    session->Keys({"Enter"});
-    ASSERT_TRUE(session->WaitFor("Databases not found!", kWait)) << session->ScreenText();
-    session->Keys({"M-o"});
-    ASSERT_TRUE(session->WaitGone("Databases not found!", kWait)) << session->ScreenText();
+    ASSERT_NO_FATAL_FAILURE(Launch({}, {e2e::BinPath("cadenzo"), "music/catalogue"}));
+    ASSERT_NO_FATAL_FAILURE(SettingsNoticeAnswer());
+    ASSERT_NO_FATAL_FAILURE(TablesCreateAnswer());
     session->Keys({"F10"});
     EndsWithStatusZero();
     for (const char* name : {"CADENZO.CFG", "SONG.DAT", "SONG.IX", "ALBUM.DAT", "ALBUM.IX"}) {

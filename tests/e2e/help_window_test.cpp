@@ -2,52 +2,27 @@
 // force from a help file compiled by the build's help compiler; Tab, Enter
 // and a click follow keywords; Esc closes it; a missing file is reported.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "tests/e2e/support/tmux_session.h"
+#include "tests/e2e/support/program_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The build's bin directory: CADENZO_BIN_DIR, else the folder of this test
-// program (tests are built into the same folder).
-std::string BinDir() {
-    if (const char* dir = std::getenv("CADENZO_BIN_DIR")) return dir;
-    std::error_code ec;
-    return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
-}
+using e2e::BinPath;
 
-std::string BinPath(const std::string& name) {
-    return BinDir() + "/" + name;
-}
+constexpr int shownMs = e2e::kWaitMs;
 
-// Waits for what must appear are generous: under a full parallel test run on
-// a small machine the sanitized program may take seconds to answer.
-constexpr int shownMs = 30000;
-
-class HelpEndToEnd : public ::testing::Test {
+class HelpEndToEnd : public e2e::ProgramTest {
   protected:
-    void SetUp() override {
-        if (!e2e::TmuxSession::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-        dir_ = fs::temp_directory_path() / ("cadenzo_e2e_help_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        if (session && session->Started() && !session->Ended()) {
-            session->Keys({"F10"});
-            session->WaitEnded(shownMs);
-        }
-        session.reset();
-        fs::remove_all(dir_);
-    }
+    HelpEndToEnd() : ProgramTest("help") {}
     void Compile() {
-        std::ofstream(dir_ / "songs.txt")
+        std::ofstream(dir / "songs.txt")
             << ".topic 23 Song Entry\n"
                "Type the name of a song and press Save. To look one up, see {Find Song:24};\n"
                "for whole albums, {Album Entry:26}.\n"
@@ -56,20 +31,14 @@ class HelpEndToEnd : public ::testing::Test {
                ".topic 24 Find Song\nBack to {Song Entry:23}.\n"
                ".topic 26 Album Entry\nAlbums and their tracks.\n";
         const std::string cmd = BinPath("help_compiler") + " -o '" +
-                                (dir_ / "CDZHELP.HLP").string() + "' '" +
-                                (dir_ / "songs.txt").string() + "'";
+                                (dir / "CDZHELP.HLP").string() + "' '" +
+                                (dir / "songs.txt").string() + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     void Start() {
-        e2e::TmuxSession::Options options;
-        options.directory = dir_.string();
-        session = std::make_unique<e2e::TmuxSession>(
-            std::vector<std::string>{BinPath("cadenzo-help-preview"), "-c", "23"}, options);
-        ASSERT_TRUE(session->Started());
+        ASSERT_NO_FATAL_FAILURE(Launch({}, {BinPath("cadenzo-help-preview"), "-c", "23"}));
         ASSERT_TRUE(session->WaitFor("F10 Exit", shownMs)) << session->ScreenText();
     }
-    fs::path dir_;
-    std::unique_ptr<e2e::TmuxSession> session;
 };
 
 TEST_F(HelpEndToEnd, F1ShowsTheTopicAndKeywordsLeadOn) {

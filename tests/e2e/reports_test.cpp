@@ -3,60 +3,30 @@
 // (the same bytes as cadenzo-tool writes), and an album list printed through
 // CADENZO_LPT1 redirected to a file.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "tests/e2e/support/tmux_session.h"
+#include "tests/e2e/support/program_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kWaitMs = 30000;
+using e2e::FileText;
+using e2e::kWaitMs;
 
-std::string BinPath(const std::string& name) {
-    const char* dir = std::getenv("CADENZO_BIN_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
-
-int CommandRun(const fs::path& dir, const std::string& command, std::string* out = nullptr) {
-    const std::string line = "cd '" + dir.string() + "' && " + command;
-    FILE* pipe = popen(line.c_str(), "r");
-    if (!pipe) return -1;
-    std::string text;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) text.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    if (out) *out = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string FileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-class ReportsEndToEnd : public ::testing::Test {
+class ReportsEndToEnd : public e2e::ProgramTest {
   protected:
+    ReportsEndToEnd() : ProgramTest("reports") {}
     void SetUp() override {
-        if (!e2e::TmuxSession::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-        std::string pattern = (fs::temp_directory_path() / "cadenzo-e2e-reports-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        const std::string tool = "'" + BinPath("cadenzo-tool") + "'";
-        ASSERT_EQ(CommandRun(dir, tool + " create"), 0);
+        ProgramTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_EQ(Tool("create"), 0);
         {
             std::ofstream songs(dir / "songs.csv");
             songs << "name,artist,album\n";
@@ -70,36 +40,16 @@ class ReportsEndToEnd : public ::testing::Test {
             << "name,artist,label,release_date,category,media,comment1,comment2,comment3\n"
                "Blue Road,The Owls,,9/26/69,,,A fine record,,\n"
                "Other,Someone,,,,,,,\n";
-        ASSERT_EQ(CommandRun(dir, tool + " import songs songs.csv --bulk >/dev/null"), 0);
-        ASSERT_EQ(CommandRun(dir, tool + " import albums albums.csv --bulk >/dev/null"), 0);
+        ASSERT_EQ(Tool("import songs songs.csv --bulk >/dev/null"), 0);
+        ASSERT_EQ(Tool("import albums albums.csv --bulk >/dev/null"), 0);
     }
-    void TearDown() override {
-        if (session && session->Started() && !session->Ended()) {
-            session->Keys({"F10"});
-            session->WaitEnded(kWaitMs);
-        }
-        session.reset();
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
+    // The first start, with the printer LPT1 redirected to printer.out.
     void Start() {
         e2e::TmuxSession::Options options;
-        options.directory = dir.string();
         options.environment = {{"CADENZO_LPT1", (dir / "printer.out").string()}};
-        session = std::make_unique<e2e::TmuxSession>(std::vector<std::string>{BinPath("cadenzo")},
-                                                     options);
-        ASSERT_TRUE(session->Started());
-        ASSERT_TRUE(session->WaitFor("Creating New Configuration File", kWaitMs))
-            << session->ScreenText();
-        session->Keys({"Enter"});
-        ASSERT_TRUE(session->WaitGone("Creating New Configuration File", kWaitMs));
+        ASSERT_NO_FATAL_FAILURE(Launch(options));
+        ASSERT_NO_FATAL_FAILURE(SettingsNoticeAnswer());
         ASSERT_TRUE(session->WaitFor("F10 Exit", kWaitMs)) << session->ScreenText();
-    }
-    void Quit() {
-        session->Keys({"F10"});
-        ASSERT_TRUE(session->WaitEnded(kWaitMs)) << session->ScreenText();
-        EXPECT_EQ(session->ExitStatus(), 0);
-        session.reset();
     }
     // Reports menu, entry, and the device (0 screen, 1 printer, 2 file).
     void Report(const std::string& entry, int device) {
@@ -116,9 +66,6 @@ class ReportsEndToEnd : public ::testing::Test {
             if (entry.path().filename().string().rfind("TEMP.", 0) == 0) return true;
         return false;
     }
-
-    fs::path dir;
-    std::unique_ptr<e2e::TmuxSession> session;
 };
 
 TEST_F(ReportsEndToEnd, ASongListOnTheScreenPagedAndClosed) {
@@ -155,7 +102,7 @@ TEST_F(ReportsEndToEnd, AnAlbumDetailIntoAFileAsTheToolWritesIt) {
     EXPECT_EQ(written.substr(0, 48), "Album Name: Blue Road\r\n    Artist: Owls, The\r\n\r\n");
     EXPECT_NE(written.find("Songs on album\r\n\r\nSong 0001\r\nSong 0002\r\n"), std::string::npos);
     std::string tool;
-    ASSERT_EQ(CommandRun(dir, "'" + BinPath("cadenzo-tool") + "' report detail --cp437", &tool), 0);
+    ASSERT_EQ(Tool("report detail --cp437", &tool), 0);
     EXPECT_EQ(tool, written);
     EXPECT_FALSE(PageFilesLeft());
 }

@@ -2,35 +2,19 @@
 // the command shell, which shows the program's message and its prompt; after
 // "exit" the program's screen is back as it was.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 
-#include "tests/e2e/support/tmux_session.h"
+#include "tests/e2e/support/program_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The build's bin directory: CADENZO_BIN_DIR, else the folder of this test
-// program (tests are built into the same folder).
-std::string BinDir() {
-    if (const char* dir = std::getenv("CADENZO_BIN_DIR")) return dir;
-    std::error_code ec;
-    return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
-}
-
-std::string PreviewPath() {
-    return BinDir() + "/cadenzo-help-preview";
-}
-
-// Waits for what must appear are generous: under a full parallel test run on
-// a small machine the sanitized program may take seconds to answer.
-constexpr int shownMs = 30000;
+constexpr int shownMs = e2e::kWaitMs;
 
 // Waits until the whole screen reads `expected`: a redraw reaches the
 // terminal in pieces, so one capture may catch it half done.
@@ -43,33 +27,16 @@ bool ScreenBecomes(const e2e::TmuxSession& s, const std::string& expected) {
     return true;
 }
 
-class ShellEndToEnd : public ::testing::Test {
+class ShellEndToEnd : public e2e::ProgramTest {
   protected:
-    void SetUp() override {
-        if (!e2e::TmuxSession::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-        dir_ = fs::temp_directory_path() / ("cadenzo_e2e_shell_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
+    ShellEndToEnd() : ProgramTest("shell") {}
     void Start(const std::string& comspec) {
         e2e::TmuxSession::Options options;
-        options.directory = dir_.string();
         options.environment = {{"COMSPEC", comspec}, {"PS1", "cdz-prompt> "}, {"ENV", ""}};
-        session =
-            std::make_unique<e2e::TmuxSession>(std::vector<std::string>{PreviewPath()}, options);
-        ASSERT_TRUE(session->Started());
+        ASSERT_NO_FATAL_FAILURE(Launch(options, {e2e::BinPath("cadenzo-help-preview")}));
         ASSERT_TRUE(session->WaitFor("F10 Exit", shownMs)) << session->ScreenText();
         ASSERT_TRUE(session->WaitFor("Help Preview", shownMs));
     }
-    void TearDown() override {
-        if (session && session->Started() && !session->Ended()) {
-            session->Keys({"F10"});
-            session->WaitEnded(shownMs);
-        }
-        session.reset();
-        fs::remove_all(dir_);
-    }
-    fs::path dir_;
-    std::unique_ptr<e2e::TmuxSession> session;
 };
 
 TEST_F(ShellEndToEnd, TheProgramIsSuspendedAndRestoredWithItsScreen) {
@@ -96,7 +63,7 @@ TEST_F(ShellEndToEnd, TheProgramIsSuspendedAndRestoredWithItsScreen) {
 }
 
 TEST_F(ShellEndToEnd, AShellThatCannotStartReturnsAtOnce) {
-    Start((dir_ / "no-such-shell").string());
+    Start((dir / "no-such-shell").string());
     auto& s = *session;
     const std::string before = s.ScreenText();
     s.Keys({"M-s"});

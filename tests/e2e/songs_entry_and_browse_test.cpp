@@ -3,93 +3,24 @@
 // left on disk hold the other two with their index entries, and the
 // maintenance tool finds them sound.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "tests/e2e/support/tmux_session.h"
+#include "tests/e2e/support/program_test.h"
 
 namespace {
 
-// Every wait on the screen or on the program's end: generous, since all the
-// tests of the build may run at once on a small machine.
-constexpr int kWaitMs = 30000;
+using e2e::kWaitMs;
 
-std::string BinPath(const std::string& name) {
-    const char* dir = std::getenv("CADENZO_BIN_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
-
-// Runs a command in `dir`; its exit status, and its standard output in `out`.
-int CommandRun(const std::filesystem::path& dir, const std::string& command,
-               std::string* out = nullptr) {
-    std::string line = "cd '" + dir.string() + "' && " + command;
-    FILE* pipe = popen(line.c_str(), "r");
-    if (!pipe) return -1;
-    std::string text;
-    std::array<char, 512> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) text.append(buffer.data(), n);
-    int status = pclose(pipe);
-    if (out) *out = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-class SongsEndToEnd : public ::testing::Test {
+class SongsEndToEnd : public e2e::ProgramTest {
   protected:
+    SongsEndToEnd() : ProgramTest("songs") {}
     void SetUp() override {
-        if (!e2e::TmuxSession::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "cadenzo-e2e-songs-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        ASSERT_EQ(CommandRun(dir, "'" + BinPath("cadenzo-tool") + "' create"), 0);
-    }
-    void TearDown() override {
-        if (session && session->Started() && !session->Ended()) {
-            session->Keys({"F10"});
-            session->WaitEnded(kWaitMs);
-        }
-        session.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
+        ProgramTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_EQ(Tool("create"), 0);
     }
 
-    // Starts the program in the catalogue directory and waits for the
-    // desktop. The first start finds no settings file and tells so; the
-    // notice is answered before anything else is typed.
-    void Start() {
-        const bool firstStart = !std::filesystem::exists(dir / "CADENZO.CFG");
-        e2e::TmuxSession::Options options;
-        options.directory = dir.string();
-        session = std::make_unique<e2e::TmuxSession>(std::vector<std::string>{BinPath("cadenzo")},
-                                                     options);
-        ASSERT_TRUE(session->Started());
-        if (firstStart) {
-            ASSERT_TRUE(session->WaitFor("Creating New Configuration File", kWaitMs))
-                << session->ScreenText();
-            session->Keys({"Enter"});
-            ASSERT_TRUE(session->WaitGone("Creating New Configuration File", kWaitMs))
-                << session->ScreenText();
-        }
-        ASSERT_TRUE(session->WaitFor("F10 Exit", kWaitMs)) << session->ScreenText();
-    }
-    void Quit() {
-        session->Keys({"F10"});
-        ASSERT_TRUE(session->WaitEnded(kWaitMs)) << session->ScreenText();
-        EXPECT_EQ(session->ExitStatus(), 0);
-        session.reset();
-    }
     // Types a song into Song Entry and saves it; the fields empty again.
     void SongType(const std::string& name, const std::string& artist, const std::string& album) {
         auto& s = *session;
@@ -103,9 +34,6 @@ class SongsEndToEnd : public ::testing::Test {
         s.Keys({"M-s"});
         ASSERT_TRUE(s.WaitGone(album, kWaitMs)) << s.ScreenText();
     }
-
-    std::filesystem::path dir;
-    std::unique_ptr<e2e::TmuxSession> session;
 };
 
 TEST_F(SongsEndToEnd, TypeFindWalkAndRemove) {
@@ -157,19 +85,10 @@ TEST_F(SongsEndToEnd, TypeFindWalkAndRemove) {
     Quit();
 
     // The data file: header, Yesterday, Angie, and the freed slot.
-    std::ifstream in(dir / "SONG.DAT", std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::string bytes = e2e::FileText(dir / "SONG.DAT");
     ASSERT_EQ(bytes.size(), 4u * 157u);
-    auto field = [&](int slot, int offset) {
-        const char* p = bytes.data() + slot * 157 + offset;
-        return std::string(p + 1, size_t(static_cast<unsigned char>(p[0])));
-    };
-    auto status = [&](int slot) {
-        int32_t v = 0;
-        for (int i = 3; i >= 0; --i)
-            v = (v << 8) | static_cast<unsigned char>(bytes[slot * 157 + i]);
-        return v;
-    };
+    auto field = [&](int slot, int offset) { return e2e::StoredText(bytes, 157, slot, offset); };
+    auto status = [&](int slot) { return e2e::StoredStatus(bytes, 157, slot); };
     EXPECT_EQ(status(1), 0);
     EXPECT_EQ(field(1, 4), "Yesterday");
     EXPECT_EQ(field(1, 55), "Beatles, The");
@@ -179,10 +98,10 @@ TEST_F(SongsEndToEnd, TypeFindWalkAndRemove) {
     EXPECT_NE(status(3), 0) << "the removed song's slot is on the free chain";
 
     std::string report;
-    EXPECT_EQ(CommandRun(dir, "'" + BinPath("cadenzo-tool") + "' check", &report), 0) << report;
+    EXPECT_EQ(Tool("check", &report), 0) << report;
     // Two songs in use, and two entries in each of the three song indexes.
     std::string info;
-    ASSERT_EQ(CommandRun(dir, "'" + BinPath("cadenzo-tool") + "' info", &info), 0) << info;
+    ASSERT_EQ(Tool("info", &info), 0) << info;
     const std::string songs = info.substr(0, info.find("Album table"));
     EXPECT_NE(songs.find("records in use: 2\n"), std::string::npos) << info;
     for (const char* key : {"key 1 (", "key 2 (", "key 3 ("}) {
@@ -193,7 +112,7 @@ TEST_F(SongsEndToEnd, TypeFindWalkAndRemove) {
     }
     // In name order, as the name index holds them.
     std::string csv;
-    ASSERT_EQ(CommandRun(dir, "'" + BinPath("cadenzo-tool") + "' export songs", &csv), 0);
+    ASSERT_EQ(Tool("export songs", &csv), 0);
     const size_t angie = csv.find("Angie,Rolling Stones,Goats Head Soup");
     const size_t yesterday = csv.find("Yesterday,\"Beatles, The\",Help!");
     EXPECT_NE(angie, std::string::npos) << csv;

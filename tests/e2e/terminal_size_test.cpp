@@ -4,84 +4,39 @@
 // unknown one), and one of 50 rows that does not follow a size request (the
 // 50-row mode at start, and a notice instead of a silent Change Screen Size).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <array>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "tests/e2e/support/tmux_session.h"
+#include "tests/e2e/support/program_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kWaitMs = 30000;
+using e2e::FileText;
+using e2e::kWaitMs;
 
-std::string BinPath(const std::string& name) {
-    const char* dir = std::getenv("CADENZO_BIN_DIR");
-    return std::string(dir ? dir : ".") + "/" + name;
-}
-
-int CommandRun(const fs::path& dir, const std::string& command, std::string* out = nullptr) {
-    const std::string line = "cd '" + dir.string() + "' && " + command + " 2>&1";
-    FILE* pipe = popen(line.c_str(), "r");
-    if (!pipe) return -1;
-    std::string text;
-    std::array<char, 512> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) text.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    if (out) *out = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string FileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class TerminalSize : public ::testing::Test {
+class TerminalSize : public e2e::ProgramTest {
   protected:
-    void SetUp() override {
-        if (!e2e::TmuxSession::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-        std::string pattern = (fs::temp_directory_path() / "cadenzo-e2e-size-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
+    TerminalSize() : ProgramTest("size") {}
     void TearDown() override {
-        if (session && session->Started() && !session->Ended()) {
-            session->Resize(80, 25);
-            session->Keys({"F10"});
-            session->WaitEnded(kWaitMs);
-        }
-        session.reset();
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
+        if (session && session->Started() && !session->Ended()) session->Resize(80, 25);
+        ProgramTest::TearDown();
     }
 
-    void TablesCreate() {
-        ASSERT_EQ(CommandRun(dir, "'" + BinPath("cadenzo-tool") + "' create"), 0);
-    }
+    void TablesCreate() { ASSERT_EQ(Tool("create"), 0); }
     void Start(int columns, int rows, std::vector<std::pair<std::string, std::string>> env = {}) {
         e2e::TmuxSession::Options options;
         options.columns = columns;
         options.rows = rows;
-        options.directory = dir.string();
         options.environment = std::move(env);
         options.errorFile = (dir / "stderr.txt").string();
-        session = std::make_unique<e2e::TmuxSession>(std::vector<std::string>{BinPath("cadenzo")},
-                                                     options);
-        ASSERT_TRUE(session->Started());
+        ASSERT_NO_FATAL_FAILURE(Launch(options));
     }
     // The program has taken the terminal (it switched to the alternate
     // screen), so that keys sent now reach it rather than the line editor.
@@ -94,13 +49,6 @@ class TerminalSize : public ::testing::Test {
         }
         return false;
     }
-    void EndsWithStatus(int status) {
-        ASSERT_TRUE(session->WaitEnded(kWaitMs)) << session->ScreenText();
-        EXPECT_EQ(session->ExitStatus(), status) << session->EndReport();
-    }
-
-    fs::path dir;
-    std::unique_ptr<e2e::TmuxSession> session;
 };
 
 // At 1 by 1 and 20 by 5, with the settings notice waiting unseen under the
@@ -121,7 +69,7 @@ TEST_F(TerminalSize, F10EndsTheProgramFromATinyTerminal) {
         ASSERT_NO_FATAL_FAILURE(EndsWithStatus(0));
         session.reset();
         std::string report;
-        EXPECT_EQ(CommandRun(dir, "'" + BinPath("cadenzo-tool") + "' check", &report), 0) << report;
+        EXPECT_EQ(Tool("check 2>&1", &report), 0) << report;
     }
 }
 
@@ -135,12 +83,8 @@ TEST_F(TerminalSize, KeysTypedAtTheNoticeAreDiscarded) {
     // The keys are refused with a tone each; a refused key and a resize
     // arrive in order, so the resize is seen after them.
     session->Resize(80, 25);
-    ASSERT_TRUE(session->WaitFor("Creating New Configuration File", kWaitMs))
-        << session->ScreenText();
-    session->Keys({"Enter"});
     // The status line shows under the box too: wait for the box to go.
-    ASSERT_TRUE(session->WaitGone("Creating New Configuration File", kWaitMs))
-        << session->ScreenText();
+    ASSERT_NO_FATAL_FAILURE(SettingsNoticeAnswer());
     // The desktop shows its pattern alone: no window opened, no menu.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const std::vector<std::string> rows = session->Screen();
@@ -180,11 +124,7 @@ TEST_F(TerminalSize, ADumbTerminalIsRefusedLikeAnUnknownOne) {
 TEST_F(TerminalSize, FiftyRowsStartInTheFiftyRowModeAndARefusedChangeIsTold) {
     TablesCreate();
     ASSERT_NO_FATAL_FAILURE(Start(80, 50));
-    ASSERT_TRUE(session->WaitFor("Creating New Configuration File", kWaitMs))
-        << session->ScreenText();
-    session->Keys({"Enter"});
-    ASSERT_TRUE(session->WaitGone("Creating New Configuration File", kWaitMs))
-        << session->ScreenText();
+    ASSERT_NO_FATAL_FAILURE(SettingsNoticeAnswer());
     ASSERT_TRUE(session->WaitFor("F10 Exit", kWaitMs)) << session->ScreenText();
     // The settings written at this first start hold the 50-row mode.
     std::string config = FileText(dir / "CADENZO.CFG");

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,13 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include "tests/e2e/support/tmux_session.h"
+#include "tests/e2e/support/program_test.h"
 
 namespace {
 
 std::string DemoPath() {
-    const char* dir = std::getenv("CADENZO_BIN_DIR");
-    return std::string(dir ? dir : ".") + "/cadenzo-ui-demo";
+    return e2e::BinPath("cadenzo-ui-demo");
 }
 
 class UiDemo : public ::testing::Test {
