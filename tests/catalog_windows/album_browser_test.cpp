@@ -190,7 +190,7 @@ TEST_F(AlbumBrowserTest, DeleteRemovesTheAlbumAndKeepsItsSongs) {
                                                "Delete this album information?"}));
     EXPECT_EQ(AlbumCount(), 3);
     for (int k = 1; k <= 2; ++k)
-        for (const IndexEntry& e : AlbumEntries(k)) EXPECT_NE(e.recordNumber, abbey);
+        for (const KeyEntry& e : AlbumEntries(k)) EXPECT_NE(e.recordNumber, abbey);
     EXPECT_EQ(SongsInUse(), songsBefore);
     EXPECT_EQ(Shown(info), "Animals") << "the neighbour in the direction of the last step";
     ExpectSound("after the Delete");
@@ -235,7 +235,7 @@ TEST_F(AlbumBrowserTest, DeleteChecksTheShownNameAndRemovesTheAlbumTheWindowIsOn
     BoxAnswer(ui::cmYes);
     Pump();
     EXPECT_EQ(AlbumCount(), 3);
-    EXPECT_EQ(AlbumAt(animals), TestAlbum("Animals", "Pink Floyd", "Harvest"));
+    EXPECT_EQ(AlbumAt(animals), MakeAlbum("Animals", "Pink Floyd", "Harvest"));
     EXPECT_NE(AlbumAt(wall).status, 0) << "Wall, The is deleted";
     ExpectSound("after deleting with another name typed");
 }
@@ -253,7 +253,7 @@ TEST_F(AlbumBrowserTest, AnAlbumDeletedElsewhereIsShownAsStoredAndLeftAlone) {
     Key(keys::Alt('D'));
     BoxAnswer(ui::cmYes);
     Pump();
-    EXPECT_EQ(AlbumAt(reused), TestAlbum("Meddle", "Pink Floyd"));
+    EXPECT_EQ(AlbumAt(reused), MakeAlbum("Meddle", "Pink Floyd"));
     EXPECT_EQ(Shown(info), "Meddle") << "shown as stored now";
     EXPECT_EQ(AlbumCount(), 4);
 }

@@ -73,7 +73,7 @@ TEST_F(AlbumEditTest, EditOfTheLabelOnlyRewritesTheRecordAndTouchesNoIndexNorSon
     Line(info, 2)->TextSet("EMI");
     Press(keys::Alt('E'));
     EXPECT_TRUE(boxes.empty());
-    AlbumRecord expected = TestAlbum("Abbey Road", "Beatles, The", "EMI");
+    AlbumRecord expected = MakeAlbum("Abbey Road", "Beatles, The", "EMI");
     EXPECT_EQ(AlbumAt(abbey), expected);
     EXPECT_TRUE(AlbumTable->descriptors[1].searchPath.valid) << "index 1 untouched";
     EXPECT_TRUE(AlbumTable->descriptors[2].searchPath.valid) << "index 2 untouched";
@@ -131,7 +131,7 @@ TEST_F(AlbumEditTest, ARenameIsCarriedOverToTheSongsOfTheAlbumAndTheRestAreCount
     EXPECT_EQ(boxes,
               (std::vector<std::string>{"Album changed / 1 song still names the old album"}));
     EXPECT_EQ(Tones(), 1u);
-    EXPECT_EQ(AlbumAt(abbey), TestAlbum("Abbey Road (Remastered)", "Beatles, The", "Apple"));
+    EXPECT_EQ(AlbumAt(abbey), MakeAlbum("Abbey Road (Remastered)", "Beatles, The", "Apple"));
     // The first song and the one after the other artist's follow; that one
     // and the colliding one stay as they were.
     EXPECT_EQ(Stored(come), MakeSong("Come Together", "Beatles, The", "Abbey Road (Remastered)"));
@@ -179,7 +179,7 @@ TEST_F(AlbumEditTest, ANameAndArtistOfAnotherAlbumChangeNothing) {
     BoxAnswer();
     Pump();
     EXPECT_EQ(boxes, (std::vector<std::string>{"Information already exists!"}));
-    EXPECT_EQ(AlbumAt(abbey), TestAlbum("Abbey Road", "Beatles, The", "Apple"));
+    EXPECT_EQ(AlbumAt(abbey), MakeAlbum("Abbey Road", "Beatles, The", "Apple"));
     EXPECT_EQ(AlbumEntries(1), names);
     EXPECT_EQ(AlbumEntries(2), artists);
     EXPECT_EQ(SongsInUse(), songs);
@@ -193,7 +193,7 @@ TEST_F(AlbumEditTest, ANameAndArtistOfAnotherAlbumChangeNothing) {
 TEST_F(AlbumEditTest, AnAlbumChangedElsewhereIsShownAsStoredAndLeftAlone) {
     AlbumInfoDialog* info = Found("wall");
     AlbumRecord stored;
-    const AlbumRecord elsewhere = TestAlbum("Wall, The", "Pink Floyd", "EMI");
+    const AlbumRecord elsewhere = MakeAlbum("Wall, The", "Pink Floyd", "EMI");
     ASSERT_TRUE(AlbumReplace(AlbumTable, wall, AlbumAt(wall), elsewhere, stored).Done());
     Line(info, 0)->TextSet("Animals");
     Press(keys::Alt('E'));
@@ -221,7 +221,7 @@ TEST_F(AlbumEditTest, EditWithoutACurrentRecordStoresTheAlbumShown) {
     EXPECT_EQ(boxes.size(), 1u);
     ASSERT_EQ(AlbumCount(), 4);
     EXPECT_EQ(AlbumsInUse().back().second,
-              TestAlbum("Wish You Were Here", "Pink Floyd", "Harvest"));
+              MakeAlbum("Wish You Were Here", "Pink Floyd", "Harvest"));
     EXPECT_EQ(AlbumLines(*info), AlbumFormData()) << "emptied as after a Save";
     // Delete right after: the emptied fields name no album.
     Key(keys::Alt('D'));
@@ -250,7 +250,7 @@ TEST_F(AlbumEditTest, AFailingDiskChangesNothingAndSaysSo) {
     EXPECT_EQ(boxes, (std::vector<std::string>{"Unable to update Album database!",
                                                "Delete this album information?",
                                                "Unable to update Album database!"}));
-    EXPECT_EQ(AlbumAt(abbey), TestAlbum("Abbey Road", "Beatles, The", "Apple"));
+    EXPECT_EQ(AlbumAt(abbey), MakeAlbum("Abbey Road", "Beatles, The", "Apple"));
     EXPECT_EQ(SongsInUse(), songs);
     EXPECT_EQ(AlbumCount(), 3);
     ExpectSound("after the failures");
@@ -280,7 +280,7 @@ TEST_F(AlbumEditTest, FastAddFromTheBrowserTakesTheValuesShownAndLeavesTheWindow
     EXPECT_EQ(AlbumLines(*info).albumName.Text(), "Wall, The (Live)");
     Press(keys::Alt('E'));
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(AlbumAt(wall), TestAlbum("Wall, The (Live)", "Pink Floyd", "EMI"));
+    EXPECT_EQ(AlbumAt(wall), MakeAlbum("Wall, The (Live)", "Pink Floyd", "EMI"));
 }
 
 }  // namespace

@@ -62,14 +62,14 @@ TEST_F(AlbumEntryTest, SaveStoresTheAlbumAfterTheArticleRuleWithItsTwoKeys) {
     Pump();
     EXPECT_TRUE(boxes.empty());
     ASSERT_EQ(AlbumCount(), 1);
-    AlbumRecord wall = TestAlbum("Wall, The", "Pink Floyd", "Harvest");
+    AlbumRecord wall = MakeAlbum("Wall, The", "Pink Floyd", "Harvest");
     wall.releaseDate.Assign("11/30/79");
     wall.category.Assign("Rock");
     EXPECT_EQ(AlbumAt(1), wall);
     const std::string name = "WALL, THE" + std::string(41, ' ');
     const std::string artist = "PINK FLOYD" + std::string(40, ' ');
-    EXPECT_EQ(AlbumEntries(1), (std::vector<IndexEntry>{{1, name + artist}}));
-    EXPECT_EQ(AlbumEntries(2), (std::vector<IndexEntry>{{1, artist}}));
+    EXPECT_EQ(AlbumEntries(1), (std::vector<KeyEntry>{{1, name + artist}}));
+    EXPECT_EQ(AlbumEntries(2), (std::vector<KeyEntry>{{1, artist}}));
     // On disk: slot 1 after the header record, the name at offset 4.
     std::ifstream in(dir / "ALBUM.DAT", std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
@@ -180,7 +180,7 @@ TEST_F(AlbumEntryTest, AnAlbumStoredOncePerArtist) {
     Pump();
     EXPECT_EQ(boxes, (std::vector<std::string>{"Information already exists!"}));
     EXPECT_EQ(AlbumCount(), 1);
-    EXPECT_EQ(AlbumAt(1), TestAlbum("Abbey Road", "Beatles, The"));
+    EXPECT_EQ(AlbumAt(1), MakeAlbum("Abbey Road", "Beatles, The"));
     EXPECT_EQ(AlbumLines(*entry), AlbumFormData()) << "emptied as after a Save";
     EXPECT_EQ(FocusedControl(), entry->NameLine());
     // The same name by another artist is another album.

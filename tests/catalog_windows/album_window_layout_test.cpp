@@ -172,7 +172,7 @@ TEST_F(AlbumWindowLayoutTest, TabWalksFieldsBoxesAndButtonsInCreationOrder) {
 }
 
 TEST_F(AlbumWindowLayoutTest, FastAddIsACentredModalWindowWithACloseIcon) {
-    AlbumRecord album = TestAlbum("Wall, The", "Pink Floyd");
+    AlbumRecord album = MakeAlbum("Wall, The", "Pink Floyd");
     FastAddDialog* seen = nullptr;
     h->Step([&] {
         seen = dynamic_cast<FastAddDialog*>(h->app->ModalTop());
@@ -204,7 +204,7 @@ TEST_F(AlbumWindowLayoutTest, FastAddIsACentredModalWindowWithACloseIcon) {
 
 TEST_F(AlbumWindowLayoutTest, TracksWindowStandsAtItsPlaceWithItsViewerInset) {
     Add("Comfortably Numb", "Pink Floyd", "Wall, The");
-    TracksWindow* tracks = TracksOpen(h->Desktop(), TestAlbum("Wall, The", "Pink Floyd"));
+    TracksWindow* tracks = TracksOpen(h->Desktop(), MakeAlbum("Wall, The", "Pink Floyd"));
     ASSERT_NE(tracks, nullptr);
     Pump();
     EXPECT_EQ(tracks->title, "Tracks");

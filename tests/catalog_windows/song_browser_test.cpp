@@ -37,12 +37,6 @@ class SongBrowserTest : public SongWindowTest {
         Key(keys::Alt('F'));
         return find;
     }
-    static std::vector<ui::InputLine*> InputLines(ui::Group& window) {
-        std::vector<ui::InputLine*> lines;
-        for (ui::View* v : window.CreationOrder())
-            if (auto* l = dynamic_cast<ui::InputLine*>(v)) lines.push_back(l);
-        return lines;
-    }
     static void LinesSet(ui::Group& window, std::vector<const char*> values) {
         auto lines = InputLines(window);
         for (size_t i = 0; i < values.size(); ++i) lines[i]->TextSet(values[i]);
@@ -250,7 +244,7 @@ TEST_F(SongBrowserTest, EditOfTheArtistKeepsTheSongsNumberAndItsOtherEntries) {
     EXPECT_EQ(b->position.recordNumber, angie);
     EXPECT_EQ(Entries(1), names);
     EXPECT_EQ(Entries(3), albums);
-    EXPECT_EQ(Entries(2).back(), (IndexEntry{angie, SongKey(Stored(angie), 2)}));
+    EXPECT_EQ(Entries(2).back(), (KeyEntry{angie, SongKey(Stored(angie), 2)}));
 
     // The kept copy follows the stored song: nothing typed is no change...
     Key(keys::Alt('E'));

@@ -47,7 +47,7 @@ TEST_F(SongEntryTest, SaveStoresTheSongAfterTheArticleRuleAndEmptiesTheFields) {
     Pump();
     ASSERT_EQ(Count(), 1);
     EXPECT_EQ(Stored(1), MakeSong("Yesterday", "Beatles, The", "Help!"));
-    EXPECT_EQ(Entries(2), (std::vector<IndexEntry>{{1, "BEATLES, THE" + std::string(38, ' ')}}));
+    EXPECT_EQ(Entries(2), (std::vector<KeyEntry>{{1, "BEATLES, THE" + std::string(38, ' ')}}));
     EXPECT_EQ(Lines(*entry), SongFormData());
     EXPECT_EQ(FocusedControl(), Line(0));
     EXPECT_TRUE(boxes.empty());
@@ -71,7 +71,7 @@ TEST_F(SongEntryTest, AButtonPressedByItsLetterFromTheLineTakesTheValueAfterTheA
     Pump();
     ASSERT_EQ(Count(), 1);
     EXPECT_EQ(Stored(1), MakeSong("Hello", "Someone", "Album, The"));
-    EXPECT_EQ(Entries(3), (std::vector<IndexEntry>{{1, "ALBUM, THE" + std::string(40, ' ')}}));
+    EXPECT_EQ(Entries(3), (std::vector<KeyEntry>{{1, "ALBUM, THE" + std::string(40, ' ')}}));
     // The history records what was stored.
     EXPECT_EQ(ui::HistoryEntries(112), std::vector<std::string>{"Album, The"});
 }

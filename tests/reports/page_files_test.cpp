@@ -62,7 +62,7 @@ TEST_F(PageFilesTest, TheDetailSwitchesPageFilesOnlyBetweenAlbums) {
         AlbumStoreAll(albums, Album(name, "Artist"));
         const int count = i == 10 ? 80 : 1;
         for (int s = 0; s < count; ++s)
-            SongStoreAll(songs, Song("Song " + std::to_string(s), "Artist", name));
+            SongStoreAll(songs, MakeSong("Song " + std::to_string(s), "Artist", name));
     }
     EXPECT_EQ(Write(ReportKind::albumDetail, true), 2);
     const std::string first = FileText("TEMP.1");

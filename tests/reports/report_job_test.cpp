@@ -30,7 +30,6 @@ namespace fs = std::filesystem;
 using reporttest::Album;
 using reporttest::CatalogCreate;
 using reporttest::NumberedSongs;
-using reporttest::Song;
 
 constexpr platform::RecordedTone beep{220, 200};
 const std::string esc = "\x1b";
@@ -182,7 +181,8 @@ TEST_F(ReportJobTest, AnEmptyTableIsToldAndLeavesNothingBehind) {
 }
 
 TEST_F(ReportJobTest, AnAlbumDetailGoesIntoTheFileChosenReplacingItWithoutAsking) {
-    CatalogCreate({Song("Night", "Owls", "Blue Road")}, {Album("Blue Road", "Owls", "9/26/69")});
+    CatalogCreate({MakeSong("Night", "Owls", "Blue Road")},
+                  {Album("Blue Road", "Owls", "9/26/69")});
     std::ofstream(dir / "detail.rpt") << "an older report";
     Report('3', 2);
     Step([&] { EXPECT_TRUE(Shows("Save Report as")); });
@@ -322,7 +322,7 @@ TEST_F(ReportJobTest, ATableThatCannotBeReadStopsTheReportAndKeepsTheOldFile) {
 
 TEST_F(ReportJobTest, APrintedSongListGoesToTheRedirectedDevice) {
     setenv("CADENZO_LPT1", Printer().c_str(), 1);
-    CatalogCreate({Song("Zoo", "Band", "y"), Song("abba", "ABBA", "x")}, {});
+    CatalogCreate({MakeSong("Zoo", "Band", "y"), MakeSong("abba", "ABBA", "x")}, {});
     Report('1', 1);
     Step([&] {
         EXPECT_TRUE(NoPageFiles());
@@ -348,7 +348,7 @@ TEST_F(ReportJobTest, APrintedSongListGoesToTheRedirectedDevice) {
 TEST_F(ReportJobTest, EveryKindIsPrintedWholeWithAndWithoutALandscapeCode) {
     setenv("CADENZO_LPT1", Printer().c_str(), 1);
     const std::string song = "Caf\x82";  // code page 437, sent as stored
-    CatalogCreate({Song(song, "Owls", "Blue Road")},
+    CatalogCreate({MakeSong(song, "Owls", "Blue Road")},
                   {Album("Blue Road", "Owls", "9/26/69", "Fine")});
     const auto crlf = [](const std::vector<std::string>& lines) {
         std::string text;
@@ -489,7 +489,7 @@ TEST_F(ReportJobTest, APrintingCommandThatStopsReadingIsAFailureNotASignal) {
 
 TEST_F(ReportJobTest, PrinterSetupChoosesTheDeviceAndTheCodesAndSaveOptionsKeepsThem) {
     setenv("CADENZO_COM2", (dir / "com2.out").c_str(), 1);
-    CatalogCreate({Song("Only", "One", "Album")}, {});
+    CatalogCreate({MakeSong("Only", "One", "Album")}, {});
     MenuChoose(cmPrinterSetup);
     for (int i = 0; i < 3; ++i) Key(keys::down);  // COM2
     Key(keys::tab);

@@ -28,10 +28,10 @@ class ReportLayoutsTest : public ReportTablesTest {
 
 TEST_F(ReportLayoutsTest, SongListHasOneFixedLineEachInNameThenAlbumOrderFromTheFirstEntry) {
     const std::string fifty(50, 'N');
-    for (const SongRecord& s :
-         {Song("Zoo", "Zed", "y"), Song("abba song", "ABBA", "x"), Song("Same", "One", "B"),
-          Song("Same", "Two", "A"), Song("1999", "Prince", "1999"), Song(" Space", "S", "s"),
-          Song("[Bracket", "B", "b"), Song(fifty, "Artist", "Album")})
+    for (const SongRecord& s : {MakeSong("Zoo", "Zed", "y"), MakeSong("abba song", "ABBA", "x"),
+                                MakeSong("Same", "One", "B"), MakeSong("Same", "Two", "A"),
+                                MakeSong("1999", "Prince", "1999"), MakeSong(" Space", "S", "s"),
+                                MakeSong("[Bracket", "B", "b"), MakeSong(fifty, "Artist", "Album")})
         SongStoreAll(songs, s);
 
     const ReportOutcome outcome = Run(ReportKind::songList);
@@ -56,7 +56,7 @@ TEST_F(ReportLayoutsTest, SongListHasOneFixedLineEachInNameThenAlbumOrderFromThe
 TEST_F(ReportLayoutsTest, SongListColumnsAreNameArtistAlbumAsStored) {
     const std::string fifty = "Fifty characters exactly, no more and no fewer!!!!";
     ASSERT_EQ(fifty.size(), 50u);
-    SongStoreAll(songs, Song(fifty, "the Band", "blue road"));
+    SongStoreAll(songs, MakeSong(fifty, "the Band", "blue road"));
     Run(ReportKind::songList);
     EXPECT_EQ(writer.text,
               fifty + Spaces(10) + "the Band" + Spaces(52) + "blue road" + Spaces(41) + "\r\n");
@@ -81,16 +81,16 @@ TEST_F(ReportLayoutsTest, EmptyTablesWriteNothing) {
         EXPECT_EQ(writer.text, "");
     }
     // Names below "A" are records like any other.
-    SongStoreAll(songs, Song("1999", "Prince", "1999"));
-    SongStoreAll(songs, Song("7 Days", "Craig", "Born"));
+    SongStoreAll(songs, MakeSong("1999", "Prince", "1999"));
+    SongStoreAll(songs, MakeSong("7 Days", "Craig", "Born"));
     EXPECT_EQ(Run(ReportKind::songList).records, 2);
 }
 
 TEST_F(ReportLayoutsTest, AlbumDetailBlockOnTheScreen) {
     AlbumStoreAll(albums, Album("Blue Road", "The Owls", "9/26/69"));
-    SongStoreAll(songs, Song("Morning", "The Owls", "Blue Road"));
-    SongStoreAll(songs, Song("Evening", "The Owls", "blue road   "));  // same index-3 key
-    SongStoreAll(songs, Song("Other", "X", "Blue Roads"));
+    SongStoreAll(songs, MakeSong("Morning", "The Owls", "Blue Road"));
+    SongStoreAll(songs, MakeSong("Evening", "The Owls", "blue road   "));  // same index-3 key
+    SongStoreAll(songs, MakeSong("Other", "X", "Blue Roads"));
     const ReportOutcome outcome = Run(ReportKind::albumDetail, true);
     EXPECT_EQ(outcome.end, ReportEnd::complete);
     EXPECT_EQ(CrLfLines(writer.text),
@@ -132,7 +132,8 @@ TEST_F(ReportLayoutsTest, AlbumDetailWithoutDateAndWithOneCommentInAFile) {
 }
 
 TEST_F(ReportLayoutsTest, AFailedRecordReadStopsTheReportAndNamesTheTable) {
-    for (const SongRecord& s : {Song("A", "a", "x"), Song("B", "b", "x"), Song("C", "c", "x")})
+    for (const SongRecord& s :
+         {MakeSong("A", "a", "x"), MakeSong("B", "b", "x"), MakeSong("C", "c", "x")})
         SongStoreAll(songs, s);
     Run(ReportKind::songList);  // the index page is in the cache from now on
     FaultInjector faults;
@@ -147,7 +148,7 @@ TEST_F(ReportLayoutsTest, AFailedRecordReadStopsTheReportAndNamesTheTable) {
 
 TEST_F(ReportLayoutsTest, AFailedSongReadInTheDetailNamesTheSongTable) {
     AlbumStoreAll(albums, Album("Album", "Artist"));
-    SongStoreAll(songs, Song("Song", "Artist", "Album"));
+    SongStoreAll(songs, MakeSong("Song", "Artist", "Album"));
     Run(ReportKind::albumDetail);
     FaultInjector faults;
     faults.FailFrom(FileCall::read, 2, EIO);  // the album is read, its song is not

@@ -7,18 +7,15 @@
 
 #include "app/app_commands.h"
 #include "app/termination_signals.h"
-#include "catalog/records/catalog_keys.h"
-#include "catalog/records/catalog_records.h"
 #include "catalog/records/table_definitions.h"
 #include "catalog/windows/catalog_tables.h"
 #include "engine/engine_start.h"
-#include "engine/index/key_ops.h"
 #include "engine/status.h"
-#include "engine/tables/record_ops.h"
 #include "engine/tables/table_lifecycle.h"
 #include "platform/terminal/key_codes.h"
 #include "settings/config_layout.h"
 #include "settings/printer_config.h"
+#include "tests/catalog/support/catalog_table_kit.h"
 #include "ui/palette.h"
 #include "ui/stream.h"
 
@@ -66,35 +63,12 @@ void AppFixture::TablesCreate(const std::vector<std::vector<std::string>>& songs
     ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
     DbTable* table = nullptr;
     songTableDefinition.Open(table);
-    for (const auto& s : songs) {
-        SongRecord r;
-        r.name.Assign(s.at(0));
-        r.artist.Assign(s.at(1));
-        r.album.Assign(s.at(2));
-        auto bytes = r.Encode();
-        RecordNumber n = 0;
-        RecordAdd(table, n, bytes);
-        ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
-        for (uint16_t k = 1; k <= 3; ++k) {
-            KeyAdd(table, k, n, KeyString(SongKey(r, k)));
-            ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
-        }
-    }
+    for (const auto& s : songs)
+        ASSERT_NO_FATAL_FAILURE(SongStoreAll(table, MakeSong(s.at(0), s.at(1), s.at(2))));
     TableClose(table);
     albumTableDefinition.Open(table);
-    for (const auto& a : albums) {
-        AlbumRecord r;
-        r.albumName.Assign(a.at(0));
-        r.artist.Assign(a.at(1));
-        auto bytes = r.Encode();
-        RecordNumber n = 0;
-        RecordAdd(table, n, bytes);
-        ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
-        for (uint16_t k = 1; k <= 2; ++k) {
-            KeyAdd(table, k, n, KeyString(AlbumKey(r, k)));
-            ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
-        }
-    }
+    for (const auto& a : albums)
+        ASSERT_NO_FATAL_FAILURE(AlbumStoreAll(table, MakeAlbum(a.at(0), a.at(1))));
     TableClose(table);
     EngineStop();
     ASSERT_TRUE(DbStatus.ok) << DbStatus.code;

@@ -1,56 +1,12 @@
 #include "tests/catalog/support/catalog_tables_fixture.h"
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
-#include <filesystem>
 
 #include "catalog/records/catalog_changes.h"
-#include "catalog/records/catalog_keys.h"
 #include "catalog/records/table_definitions.h"
-#include "engine/index/index_check.h"
-#include "engine/index/key_ops.h"
 #include "engine/status.h"
-#include "engine/tables/record_ops.h"
 #include "engine/tables/table_lifecycle.h"
 #include "tests/engine/support/fault_injection.h"
-#include "tools/cadenzo_tool/table_check.h"
-
-namespace fs = std::filesystem;
-
-SongRecord MakeSong(const std::string& name, const std::string& artist, const std::string& album) {
-    SongRecord r;
-    r.name.Assign(name);
-    r.artist.Assign(artist);
-    r.album.Assign(album);
-    return r;
-}
-
-AlbumRecord MakeAlbum(const std::string& name, const std::string& artist,
-                      const std::string& label) {
-    AlbumRecord r;
-    r.albumName.Assign(name);
-    r.artist.Assign(artist);
-    r.label.Assign(label);
-    return r;
-}
-
-namespace {
-
-template <class Record>
-std::vector<std::pair<RecordNumber, Record>> InUse(DbTable* table) {
-    std::vector<std::pair<RecordNumber, Record>> out;
-    for (RecordNumber n = 1; n <= table->descriptors[0].highestSlot; ++n) {
-        std::array<uint8_t, Record::storedSize> bytes{};
-        RecordGet(table, n, bytes);
-        EXPECT_TRUE(DbStatus.ok) << DbStatus.code;
-        Record r = Record::Decode(bytes.data());
-        if (r.status == 0) out.push_back({n, r});
-    }
-    return out;
-}
-
-}  // namespace
 
 void CatalogTablesTest::SetUp() {
     for (const CatalogTableDefinition* def : {&songTableDefinition, &albumTableDefinition}) {
@@ -96,15 +52,7 @@ RecordNumber CatalogTablesTest::AlbumAdd(const std::string& name, const std::str
 }
 
 std::vector<KeyEntry> CatalogTablesTest::Entries(DbTable* table, int keyNumber) {
-    std::vector<KeyEntry> out;
-    RecordNumber number = 0;
-    KeyString key;
-    KeySearch(table, keyNumber, number, key);
-    while (DbStatus.ok) {
-        out.push_back({number, key.Text()});
-        KeyNext(table, keyNumber, number, key);
-    }
-    return out;
+    return KeyEntries(table, keyNumber);
 }
 
 SongRecord CatalogTablesTest::SongAt(RecordNumber number) {
@@ -120,55 +68,22 @@ AlbumRecord CatalogTablesTest::AlbumAt(RecordNumber number) {
 }
 
 std::vector<std::pair<RecordNumber, SongRecord>> CatalogTablesTest::SongsInUse() {
-    return InUse<SongRecord>(songs);
+    return RecordsInUse<SongRecord>(songs);
 }
 
 std::vector<std::pair<RecordNumber, AlbumRecord>> CatalogTablesTest::AlbumsInUse() {
-    return InUse<AlbumRecord>(albums);
+    return RecordsInUse<AlbumRecord>(albums);
 }
 
 void CatalogTablesTest::ExpectSound(const std::string& where) {
-    auto order = [](const KeyEntry& a, const KeyEntry& b) {
-        return a.recordNumber != b.recordNumber ? a.recordNumber < b.recordNumber : a.key < b.key;
-    };
-    auto indexes = [&](DbTable* table, const auto& records, const std::string& name) {
-        for (int k = 1; k <= table->keyCount; ++k) {
-            IndexCheckReport report;
-            EXPECT_TRUE(IndexCheck(table, k, report)) << where << ", " << name << " key " << k;
-            EXPECT_TRUE(report.Clean())
-                << where << ", " << name << " key " << k << ": " << report.Summary();
-            std::vector<KeyEntry> expected;
-            for (const auto& [n, r] : records) expected.push_back({n, RecordKey(r, k)});
-            auto actual = Entries(table, k);
-            std::sort(expected.begin(), expected.end(), order);
-            std::sort(actual.begin(), actual.end(), order);
-            EXPECT_EQ(actual, expected) << where << ", " << name << " key " << k;
-        }
-    };
-    indexes(songs, SongsInUse(), "songs");
-    indexes(albums, AlbumsInUse(), "albums");
-
-    auto describe = [](const std::uint8_t*) { return std::string("record"); };
-    for (auto [table, def] :
-         {std::pair{songs, &songTableDefinition}, std::pair{albums, &albumTableDefinition}}) {
-        TableCheckResult result = TableCheck(table, *def, describe);
-        for (const CheckFinding& f : result.findings)
-            EXPECT_EQ(f.kind, CheckFinding::Kind::note)
-                << where << ", " << def->openName << ": " << f.text;
-    }
-}
-
-void CatalogTablesTest::Snapshot(const std::string& from, const std::string& to) {
-    for (const auto& entry : fs::directory_iterator(to)) fs::remove(entry.path());
-    for (const auto& entry : fs::directory_iterator(from))
-        fs::copy_file(entry.path(), fs::path(to) / entry.path().filename());
+    TablesExpectSound(songs, albums, where);
 }
 
 void CatalogTablesTest::EveryCallFailing(
     const std::function<void()>& change,
     const std::function<void(bool fired, const std::string& where)>& check) {
     TablesClose();
-    Snapshot(dir.path(), saved_.path());
+    DirectoryCopy(dir.path(), saved_.path());
     TablesOpen();
     int calls = 0;
     {
@@ -182,7 +97,7 @@ void CatalogTablesTest::EveryCallFailing(
     for (int n = 1; n <= calls; ++n) {
         const std::string where = "call " + std::to_string(n) + " of " + std::to_string(calls);
         TablesClose();
-        Snapshot(saved_.path(), dir.path());
+        DirectoryCopy(saved_.path(), dir.path());
         TablesOpen();
         bool fired;
         {
@@ -199,6 +114,6 @@ void CatalogTablesTest::EveryCallFailing(
         check(fired, where + ", reopened");
     }
     TablesClose();
-    Snapshot(saved_.path(), dir.path());
+    DirectoryCopy(saved_.path(), dir.path());
     TablesOpen();
 }

@@ -7,27 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "catalog/records/catalog_records.h"
 #include "engine/tables/db_table.h"
+#include "tests/catalog/support/catalog_table_kit.h"
 #include "tests/engine/support/engine_test_kit.h"
-
-struct KeyEntry {
-    RecordNumber recordNumber = 0;
-    std::string key;
-    friend bool operator==(const KeyEntry&, const KeyEntry&) = default;
-    friend void PrintTo(const KeyEntry& e, std::ostream* os) {
-        *os << "{" << e.recordNumber << ", \"" << e.key << "\"}";
-    }
-};
-
-SongRecord MakeSong(const std::string& name, const std::string& artist, const std::string& album);
-AlbumRecord MakeAlbum(const std::string& name, const std::string& artist,
-                      const std::string& label = "");
 
 class CatalogTablesTest : public ::testing::Test {
   protected:
@@ -70,8 +57,6 @@ class CatalogTablesTest : public ::testing::Test {
     DbTable* albums = nullptr;
 
   private:
-    void Snapshot(const std::string& from, const std::string& to);
-
     StartedEngine engine_;
     TempDir saved_;
 };

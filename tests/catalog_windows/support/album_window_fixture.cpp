@@ -1,20 +1,14 @@
 #include "tests/catalog_windows/support/album_window_fixture.h"
 
-#include <algorithm>
 #include <array>
 
 #include "catalog/records/catalog_changes.h"
-#include "catalog/records/catalog_keys.h"
 #include "catalog/records/table_definitions.h"
 #include "catalog/windows/album_info_dialog.h"
 #include "catalog/windows/catalog_commands.h"
 #include "catalog/windows/catalog_tables.h"
-#include "engine/index/index_check.h"
-#include "engine/index/key_ops.h"
 #include "engine/status.h"
-#include "engine/tables/record_ops.h"
 #include "engine/tables/table_lifecycle.h"
-#include "tools/cadenzo_tool/table_check.h"
 #include "ui/application.h"
 #include "ui/cluster.h"
 #include "ui/dialog.h"
@@ -22,15 +16,6 @@
 #include "ui/static_text.h"
 
 namespace fs = std::filesystem;
-
-AlbumRecord TestAlbum(const std::string& name, const std::string& artist,
-                      const std::string& label) {
-    AlbumRecord r;
-    r.albumName.Assign(name);
-    r.artist.Assign(artist);
-    r.label.Assign(label);
-    return r;
-}
 
 namespace {
 
@@ -55,61 +40,13 @@ class AlbumApp : public ui::Application {
     int& opened_;
 };
 
-template <class Record>
-std::vector<std::pair<RecordNumber, Record>> InUse(DbTable* table) {
-    std::vector<std::pair<RecordNumber, Record>> out;
-    for (RecordNumber n = 1; n <= table->descriptors[0].highestSlot; ++n) {
-        std::array<uint8_t, Record::storedSize> bytes{};
-        RecordGet(table, n, bytes);
-        EXPECT_TRUE(DbStatus.ok) << DbStatus.code;
-        Record r = Record::Decode(bytes.data());
-        if (r.status == 0) out.push_back({n, r});
-    }
-    return out;
-}
-
-std::vector<IndexEntry> EntriesOf(DbTable* table, int keyNumber) {
-    std::vector<IndexEntry> out;
-    RecordNumber number = 0;
-    KeyString key;
-    KeySearch(table, keyNumber, number, key);
-    while (DbStatus.ok) {
-        out.push_back({number, key.Text()});
-        KeyNext(table, keyNumber, number, key);
-    }
-    return out;
-}
-
-template <class Record>
-void IndexesExpectSound(DbTable* table, const std::string& where) {
-    const auto records = InUse<Record>(table);
-    auto order = [](const IndexEntry& a, const IndexEntry& b) {
-        return a.recordNumber != b.recordNumber ? a.recordNumber < b.recordNumber : a.key < b.key;
-    };
-    for (int k = 1; k <= table->keyCount; ++k) {
-        IndexCheckReport report;
-        EXPECT_TRUE(IndexCheck(table, k, report)) << where << ", key " << k;
-        EXPECT_TRUE(report.Clean()) << where << ", key " << k << ": " << report.Summary();
-        std::vector<IndexEntry> expected;
-        for (const auto& [n, r] : records) expected.push_back({n, RecordKey(r, k)});
-        auto actual = EntriesOf(table, k);
-        std::sort(expected.begin(), expected.end(), order);
-        std::sort(actual.begin(), actual.end(), order);
-        EXPECT_EQ(actual, expected) << where << ", key " << k;
-    }
-}
-
 }  // namespace
 
 void AlbumWindowTest::SetUp() {
     SongWindowTest::SetUp();
-    const CatalogTableDefinition& def = albumTableDefinition;
-    std::vector<KeyDescription> keys;
-    for (int k = 0; k < def.keyCount; ++k)
-        keys.push_back({def.keys[k].keyLength, uint8_t(def.keys[k].duplicatesAllowed ? 1 : 0)});
-    TableCreate(def.openName, int32_t(def.recordLength), def.keyCount, keys);
+    albumTableDefinition.Create();
     ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
-    TableOpen(AlbumTable, def.openName, true);
+    TableOpen(AlbumTable, albumTableDefinition.openName, true);
     ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
     h->app.reset();
     h->app = std::make_unique<AlbumApp>(h->terminal, albumInfoOpened);
@@ -129,7 +66,7 @@ void AlbumWindowTest::TearDown() {
 RecordNumber AlbumWindowTest::AlbumAdd(const std::string& name, const std::string& artist,
                                        const std::string& label) {
     RecordNumber number = 0;
-    EXPECT_EQ(AlbumStore(AlbumTable, TestAlbum(name, artist, label), number).outcome,
+    EXPECT_EQ(AlbumStore(AlbumTable, MakeAlbum(name, artist, label), number).outcome,
               ChangeOutcome::done)
         << name;
     return number;
@@ -141,8 +78,8 @@ AlbumRecord AlbumWindowTest::AlbumAt(RecordNumber number) {
     return r;
 }
 
-std::vector<IndexEntry> AlbumWindowTest::AlbumEntries(int keyNumber) {
-    return EntriesOf(AlbumTable, keyNumber);
+std::vector<KeyEntry> AlbumWindowTest::AlbumEntries(int keyNumber) {
+    return KeyEntries(AlbumTable, keyNumber);
 }
 
 int AlbumWindowTest::AlbumCount() {
@@ -150,24 +87,15 @@ int AlbumWindowTest::AlbumCount() {
 }
 
 std::vector<std::pair<RecordNumber, SongRecord>> AlbumWindowTest::SongsInUse() {
-    return InUse<SongRecord>(SongTable);
+    return RecordsInUse<SongRecord>(SongTable);
 }
 
 std::vector<std::pair<RecordNumber, AlbumRecord>> AlbumWindowTest::AlbumsInUse() {
-    return InUse<AlbumRecord>(AlbumTable);
+    return RecordsInUse<AlbumRecord>(AlbumTable);
 }
 
 void AlbumWindowTest::ExpectSound(const std::string& where) {
-    IndexesExpectSound<SongRecord>(SongTable, where + ", songs");
-    IndexesExpectSound<AlbumRecord>(AlbumTable, where + ", albums");
-    auto describe = [](const std::uint8_t*) { return std::string("record"); };
-    for (auto [table, def] : {std::pair{SongTable, &songTableDefinition},
-                              std::pair{AlbumTable, &albumTableDefinition}}) {
-        TableCheckResult result = TableCheck(table, *def, describe);
-        for (const CheckFinding& f : result.findings)
-            EXPECT_EQ(f.kind, CheckFinding::Kind::note)
-                << where << ", " << def->openName << ": " << f.text;
-    }
+    TablesExpectSound(SongTable, AlbumTable, where);
 }
 
 void AlbumWindowTest::TablesOpen() {
@@ -190,17 +118,13 @@ void AlbumWindowTest::TablesKeep() {
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         keptDir_ = pattern;
     }
-    for (const auto& entry : fs::directory_iterator(keptDir_)) fs::remove(entry.path());
-    for (const auto& entry : fs::directory_iterator(dir))
-        fs::copy_file(entry.path(), fs::path(keptDir_) / entry.path().filename());
+    DirectoryCopy(dir, keptDir_);
     TablesOpen();
 }
 
 void AlbumWindowTest::TablesRestore() {
     TablesClose();
-    for (const auto& entry : fs::directory_iterator(dir)) fs::remove(entry.path());
-    for (const auto& entry : fs::directory_iterator(keptDir_))
-        fs::copy_file(entry.path(), dir / entry.path().filename());
+    DirectoryCopy(keptDir_, dir);
     TablesOpen();
 }
 
@@ -209,13 +133,6 @@ AlbumFormData AlbumWindowTest::AlbumLines(const ui::View& window) {
     EXPECT_EQ(window.DataSize(), bytes.size());
     window.DataGet(bytes);
     return AlbumFormData::Decode(bytes.data());
-}
-
-std::vector<ui::InputLine*> AlbumWindowTest::InputLines(ui::Group& window) {
-    std::vector<ui::InputLine*> lines;
-    for (ui::View* v : window.CreationOrder())
-        if (auto* l = dynamic_cast<ui::InputLine*>(v)) lines.push_back(l);
-    return lines;
 }
 
 void AlbumWindowTest::AlbumLinesSet(ui::Group& window, const AlbumFormData& values) {

@@ -11,14 +11,6 @@
 #include "catalog/windows/album_form_data.h"
 #include "tests/catalog_windows/support/song_window_fixture.h"
 
-namespace ui {
-class Group;
-class InputLine;
-}  // namespace ui
-
-AlbumRecord TestAlbum(const std::string& name, const std::string& artist,
-                      const std::string& label = "");
-
 class AlbumWindowTest : public SongWindowTest {
   protected:
     void SetUp() override;
@@ -27,7 +19,7 @@ class AlbumWindowTest : public SongWindowTest {
     RecordNumber AlbumAdd(const std::string& name, const std::string& artist,
                           const std::string& label = "");
     AlbumRecord AlbumAt(RecordNumber number);
-    std::vector<IndexEntry> AlbumEntries(int keyNumber);
+    std::vector<KeyEntry> AlbumEntries(int keyNumber);
     int AlbumCount();
     // The songs and albums in use, slot by slot.
     std::vector<std::pair<RecordNumber, SongRecord>> SongsInUse();
@@ -45,8 +37,6 @@ class AlbumWindowTest : public SongWindowTest {
 
     // The values an album window's fields hold.
     static AlbumFormData AlbumLines(const ui::View& window);
-    // The text lines of a window in creation order.
-    static std::vector<ui::InputLine*> InputLines(ui::Group& window);
     // Fills an album window's fields (and the media boxes) without moving
     // the focus.
     static void AlbumLinesSet(ui::Group& window, const AlbumFormData& values);

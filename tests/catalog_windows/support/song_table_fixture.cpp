@@ -8,18 +8,9 @@
 #include "catalog/records/table_definitions.h"
 #include "catalog/windows/catalog_tables.h"
 #include "engine/engine_start.h"
-#include "engine/index/key_ops.h"
 #include "engine/status.h"
 #include "engine/tables/record_ops.h"
 #include "engine/tables/table_lifecycle.h"
-
-SongRecord MakeSong(const std::string& name, const std::string& artist, const std::string& album) {
-    SongRecord r;
-    r.name.Assign(name);
-    r.artist.Assign(artist);
-    r.album.Assign(album);
-    return r;
-}
 
 void SongTableTest::SetUp() {
     previous_ = std::filesystem::current_path();
@@ -31,13 +22,9 @@ void SongTableTest::SetUp() {
 
     EngineStart(kMinimumHeapPagesFlag + 20000, 0);
     ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
-    const CatalogTableDefinition& def = songTableDefinition;
-    std::vector<KeyDescription> keys;
-    for (int k = 0; k < def.keyCount; ++k)
-        keys.push_back({def.keys[k].keyLength, uint8_t(def.keys[k].duplicatesAllowed ? 1 : 0)});
-    TableCreate(def.openName, int32_t(def.recordLength), def.keyCount, keys);
+    songTableDefinition.Create();
     ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
-    TableOpen(SongTable, def.openName, true);
+    TableOpen(SongTable, songTableDefinition.openName, true);
     ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
 }
 
@@ -59,16 +46,8 @@ RecordNumber SongTableTest::Add(const std::string& name, const std::string& arti
     return number;
 }
 
-std::vector<IndexEntry> SongTableTest::Entries(int keyNumber) {
-    std::vector<IndexEntry> out;
-    RecordNumber number = 0;
-    KeyString key;
-    KeySearch(SongTable, keyNumber, number, key);
-    while (DbStatus.ok) {
-        out.push_back({number, key.Text()});
-        KeyNext(SongTable, keyNumber, number, key);
-    }
-    return out;
+std::vector<KeyEntry> SongTableTest::Entries(int keyNumber) {
+    return KeyEntries(SongTable, keyNumber);
 }
 
 SongRecord SongTableTest::Stored(RecordNumber number) {

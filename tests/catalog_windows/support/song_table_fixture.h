@@ -6,22 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "catalog/records/catalog_records.h"
 #include "engine/tables/db_table.h"
-
-struct IndexEntry {
-    RecordNumber recordNumber = 0;
-    std::string key;
-    friend bool operator==(const IndexEntry&, const IndexEntry&) = default;
-    friend void PrintTo(const IndexEntry& e, std::ostream* os) {
-        *os << "{" << e.recordNumber << ", \"" << e.key << "\"}";
-    }
-};
+#include "tests/catalog/support/catalog_table_kit.h"
 
 class SongTableTest : public ::testing::Test {
   protected:
@@ -34,7 +25,7 @@ class SongTableTest : public ::testing::Test {
 
     // Every entry of index k in key order (walked with the engine's own
     // position of that index).
-    std::vector<IndexEntry> Entries(int keyNumber);
+    std::vector<KeyEntry> Entries(int keyNumber);
     // The stored record of a slot.
     SongRecord Stored(RecordNumber number);
     // Records in use.
@@ -45,5 +36,3 @@ class SongTableTest : public ::testing::Test {
   private:
     std::filesystem::path previous_;
 };
-
-SongRecord MakeSong(const std::string& name, const std::string& artist, const std::string& album);

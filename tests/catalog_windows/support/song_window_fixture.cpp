@@ -76,6 +76,13 @@ SongFormData SongWindowTest::Lines(const ui::View& window) {
     return SongFormData::Decode(bytes.data());
 }
 
+std::vector<ui::InputLine*> SongWindowTest::InputLines(ui::Group& window) {
+    std::vector<ui::InputLine*> lines;
+    for (ui::View* v : window.CreationOrder())
+        if (auto* l = dynamic_cast<ui::InputLine*>(v)) lines.push_back(l);
+    return lines;
+}
+
 std::vector<ui::View*> SongWindowTest::Windows() const {
     std::vector<ui::View*> out;
     for (ui::Window* w : h->Desktop().Windows()) out.push_back(w);

@@ -14,6 +14,11 @@
 #include "ui/geometry.h"
 #include "ui/view.h"
 
+namespace ui {
+class Group;
+class InputLine;
+}  // namespace ui
+
 class SongWindowTest : public SongTableTest {
   protected:
     void SetUp() override;
@@ -31,6 +36,8 @@ class SongWindowTest : public SongTableTest {
 
     // The values a song window's lines hold.
     static SongFormData Lines(const ui::View& window);
+    // The text lines of a window in creation order.
+    static std::vector<ui::InputLine*> InputLines(ui::Group& window);
     // The windows on the desktop, front first.
     std::vector<ui::View*> Windows() const;
     template <class T>

@@ -5,57 +5,22 @@
 #include <fstream>
 #include <iterator>
 
-#include "catalog/records/catalog_keys.h"
 #include "catalog/records/table_definitions.h"
 #include "engine/engine_start.h"
-#include "engine/index/key_ops.h"
 #include "engine/status.h"
-#include "engine/tables/record_ops.h"
 #include "engine/tables/table_lifecycle.h"
 
 namespace reporttest {
 
-SongRecord Song(const std::string& name, const std::string& artist, const std::string& album) {
-    SongRecord r;
-    r.name.Assign(name);
-    r.artist.Assign(artist);
-    r.album.Assign(album);
-    return r;
-}
-
 AlbumRecord Album(const std::string& name, const std::string& artist,
                   const std::string& releaseDate, const std::string& comment1,
                   const std::string& comment2, const std::string& comment3) {
-    AlbumRecord r;
-    r.albumName.Assign(name);
-    r.artist.Assign(artist);
+    AlbumRecord r = MakeAlbum(name, artist);
     r.releaseDate.Assign(releaseDate);
     r.comment1.Assign(comment1);
     r.comment2.Assign(comment2);
     r.comment3.Assign(comment3);
     return r;
-}
-
-void SongStoreAll(DbTable* table, const SongRecord& song) {
-    auto bytes = song.Encode();
-    RecordNumber n = 0;
-    RecordAdd(table, n, bytes);
-    ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
-    for (uint16_t k = 1; k <= 3; ++k) {
-        KeyAdd(table, k, n, KeyString(SongKey(song, k)));
-        ASSERT_TRUE(DbStatus.ok) << DbStatus.code << " " << song.name.Text();
-    }
-}
-
-void AlbumStoreAll(DbTable* table, const AlbumRecord& album) {
-    auto bytes = album.Encode();
-    RecordNumber n = 0;
-    RecordAdd(table, n, bytes);
-    ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
-    for (uint16_t k = 1; k <= 2; ++k) {
-        KeyAdd(table, k, n, KeyString(AlbumKey(album, k)));
-        ASSERT_TRUE(DbStatus.ok) << DbStatus.code << " " << album.albumName.Text();
-    }
 }
 
 void CatalogCreate(const std::vector<SongRecord>& songs, const std::vector<AlbumRecord>& albums) {
@@ -83,8 +48,8 @@ std::vector<SongRecord> NumberedSongs(int count) {
     std::vector<SongRecord> songs;
     for (int i = 1; i <= count; ++i) {
         std::string number = std::to_string(i);
-        songs.push_back(Song("Song " + std::string(4 - number.size(), '0') + number, "Artist",
-                             "Album " + std::to_string(i % 7)));
+        songs.push_back(MakeSong("Song " + std::string(4 - number.size(), '0') + number, "Artist",
+                                 "Album " + std::to_string(i % 7)));
     }
     return songs;
 }

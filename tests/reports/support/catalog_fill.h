@@ -13,18 +13,14 @@
 #include "engine/tables/db_table.h"
 #include "reports/text/report_layouts.h"
 #include "reports/text/report_writer.h"
+#include "tests/catalog/support/catalog_table_kit.h"
 
 namespace reporttest {
 
-SongRecord Song(const std::string& name, const std::string& artist, const std::string& album);
+// An album with the fields the reports show besides name and artist.
 AlbumRecord Album(const std::string& name, const std::string& artist,
                   const std::string& releaseDate = "", const std::string& comment1 = "",
                   const std::string& comment2 = "", const std::string& comment3 = "");
-
-// Stores a record with its index entries in an open table; fails the test
-// when the engine refuses.
-void SongStoreAll(DbTable* table, const SongRecord& song);
-void AlbumStoreAll(DbTable* table, const AlbumRecord& album);
 
 // Creates both tables in the current directory and fills them (the engine
 // is started for it and stopped after).
