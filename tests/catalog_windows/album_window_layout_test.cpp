@@ -10,64 +10,16 @@
 
 #include "catalog/windows/album_entry_dialog.h"
 #include "catalog/windows/album_info_dialog.h"
-#include "catalog/windows/article_input_line.h"
-#include "catalog/windows/date_input_line.h"
 #include "catalog/windows/fast_add_dialog.h"
 #include "catalog/windows/find_album_dialog.h"
-#include "catalog/windows/required_input_line.h"
 #include "catalog/windows/tracks_window.h"
 #include "tests/catalog_windows/support/album_window_fixture.h"
+#include "tests/catalog_windows/support/window_controls.h"
 #include "ui/button.h"
-#include "ui/cluster.h"
-#include "ui/frame.h"
-#include "ui/history_button.h"
-#include "ui/label.h"
+#include "ui/input_line.h"
 #include "ui/scroll_bar.h"
 
 namespace {
-
-std::string At(const ui::Rect& r) {
-    return std::to_string(r.a.x) + "," + std::to_string(r.a.y) + "," + std::to_string(r.b.x) + "," +
-           std::to_string(r.b.y);
-}
-
-// One line per control, in creation order.
-std::vector<std::string> Describe(const ui::Group& window) {
-    std::vector<std::string> out;
-    std::vector<const ui::View*> lines;
-    for (const ui::View* v : window.CreationOrder()) {
-        const std::string at = At(v->Bounds());
-        if (dynamic_cast<const ui::Frame*>(v)) continue;
-        if (auto* b = dynamic_cast<const ui::Button*>(v)) {
-            out.push_back("button " + at + " " + b->Title() + " " + std::to_string(b->Command()) +
-                          (b->IsDefault() ? " default" : ""));
-        } else if (auto* hb = dynamic_cast<const ui::HistoryButton*>(v)) {
-            int line = -1;
-            for (size_t i = 0; i < lines.size(); ++i)
-                if (lines[i] == hb->Link()) line = int(i);
-            out.push_back("history " + at + " " + std::to_string(hb->HistoryId()) + " line " +
-                          std::to_string(line));
-        } else if (auto* l = dynamic_cast<const ui::Label*>(v)) {
-            out.push_back("label " + at + " " + l->TextGet() + (l->Link() ? " linked" : ""));
-        } else if (auto* t = dynamic_cast<const ui::StaticText*>(v)) {
-            out.push_back("text " + at + " " + t->TextGet());
-        } else if (auto* c = dynamic_cast<const ui::CheckBoxes*>(v)) {
-            std::string items;
-            for (int i = 0; i < c->ItemCount(); ++i) items += " " + c->ItemText(i);
-            out.push_back("check boxes " + at + items);
-        } else if (auto* in = dynamic_cast<const ui::InputLine*>(v)) {
-            std::string kind = dynamic_cast<const AlbumFieldInputLine*>(v) ? "album field"
-                               : dynamic_cast<const ArticleInputLine*>(v)  ? "article"
-                               : dynamic_cast<const DateInputLine*>(v)     ? "date"
-                                                                           : "plain";
-            out.push_back(kind + " " + at + " max " + std::to_string(in->MaxLength()));
-            lines.push_back(v);
-        } else {
-            out.push_back("other " + at);
-        }
-    }
-    return out;
-}
 
 // The fields both album windows share.
 const std::vector<std::string> albumFields = {
@@ -135,7 +87,7 @@ TEST_F(AlbumWindowLayoutTest, WindowsHaveTheirControlsAtTheirPlaces) {
         const ui::Point desk = h->Desktop().Size();
         EXPECT_EQ(window->Origin(), (ui::Point{(desk.x - c.size.x) / 2, (desk.y - c.size.y) / 2}))
             << c.title;
-        EXPECT_EQ(Describe(*window), c.controls) << c.title;
+        EXPECT_EQ(ControlsDescribe(*window), c.controls) << c.title;
         // The first field has the focus.
         const ui::View* first = nullptr;
         for (const ui::View* v : window->CreationOrder())
@@ -183,13 +135,13 @@ TEST_F(AlbumWindowLayoutTest, FastAddIsACentredModalWindowWithACloseIcon) {
         EXPECT_EQ(seen->flags, ui::windowMove | ui::windowClose);
         const ui::Point desk = h->Desktop().Size();
         EXPECT_EQ(seen->Origin(), (ui::Point{(desk.x - 69) / 2, (desk.y - 11) / 2}));
-        EXPECT_EQ(Describe(*seen), (std::vector<std::string>{
-                                       "text 2,2,64,3  Album: Wall, The",
-                                       "text 2,4,64,5  Group: Pink Floyd",
-                                       "label 2,6,9,7  Song: ",
-                                       "plain 10,6,62,7 max 50",
-                                       "button 56,8,65,10 ~C~lose 11",
-                                   }));
+        EXPECT_EQ(ControlsDescribe(*seen), (std::vector<std::string>{
+                                               "text 2,2,64,3  Album: Wall, The",
+                                               "text 2,4,64,5  Group: Pink Floyd",
+                                               "label 2,6,9,7  Song: ",
+                                               "plain 10,6,62,7 max 50",
+                                               "button 56,8,65,10 ~C~lose 11",
+                                           }));
         EXPECT_EQ(seen->Current(), seen->SongLine());
         EXPECT_EQ(seen->keptRecord, MakeSong("", "Pink Floyd", "Wall, The"));
         const ui::Point o = seen->ToGlobal({0, 0});

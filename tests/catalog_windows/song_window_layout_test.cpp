@@ -7,54 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "catalog/windows/article_input_line.h"
 #include "catalog/windows/find_song_dialog.h"
-#include "catalog/windows/required_input_line.h"
 #include "catalog/windows/song_entry_dialog.h"
 #include "catalog/windows/song_found_dialog.h"
 #include "tests/catalog_windows/support/song_window_fixture.h"
+#include "tests/catalog_windows/support/window_controls.h"
 #include "ui/button.h"
-#include "ui/frame.h"
-#include "ui/history_button.h"
-#include "ui/label.h"
+#include "ui/input_line.h"
 
 namespace {
-
-std::string At(const ui::Rect& r) {
-    return std::to_string(r.a.x) + "," + std::to_string(r.a.y) + "," + std::to_string(r.b.x) + "," +
-           std::to_string(r.b.y);
-}
-
-// One line per control, in creation order.
-std::vector<std::string> Describe(const ui::Group& window) {
-    std::vector<std::string> out;
-    std::vector<const ui::View*> lines;
-    for (const ui::View* v : window.CreationOrder()) {
-        const std::string at = At(v->Bounds());
-        if (dynamic_cast<const ui::Frame*>(v)) continue;
-        if (auto* b = dynamic_cast<const ui::Button*>(v)) {
-            out.push_back("button " + at + " " + b->Title() + " " + std::to_string(b->Command()) +
-                          (b->IsDefault() ? " default" : ""));
-        } else if (auto* hb = dynamic_cast<const ui::HistoryButton*>(v)) {
-            int line = -1;
-            for (size_t i = 0; i < lines.size(); ++i)
-                if (lines[i] == hb->Link()) line = int(i);
-            out.push_back("history " + at + " " + std::to_string(hb->HistoryId()) + " line " +
-                          std::to_string(line));
-        } else if (auto* l = dynamic_cast<const ui::Label*>(v)) {
-            out.push_back("label " + at + " " + l->TextGet() + (l->Link() ? " linked" : ""));
-        } else if (auto* in = dynamic_cast<const ui::InputLine*>(v)) {
-            std::string kind = dynamic_cast<const SongFieldInputLine*>(v) ? "song field"
-                               : dynamic_cast<const ArticleInputLine*>(v) ? "article"
-                                                                          : "plain";
-            out.push_back(kind + " " + at + " max " + std::to_string(in->MaxLength()));
-            lines.push_back(v);
-        } else {
-            out.push_back("other " + at);
-        }
-    }
-    return out;
-}
 
 struct WindowCase {
     const char* title;
@@ -107,7 +68,7 @@ TEST_F(SongWindowLayoutTest, WindowsHaveTheirControlsAtTheirPlaces) {
         const ui::Point desk = h->Desktop().Size();
         EXPECT_EQ(window->Origin(), (ui::Point{(desk.x - 69) / 2, (desk.y - c.height) / 2}))
             << c.title;
-        EXPECT_EQ(Describe(*window), c.controls) << c.title;
+        EXPECT_EQ(ControlsDescribe(*window), c.controls) << c.title;
         // The first field has the focus.
         EXPECT_EQ(window->Current(), window->CreationOrder()[1]) << c.title;
         window->CloseNow();
