@@ -135,9 +135,7 @@ TEST_F(AlbumWindowsTest, AlbumInformationGoesOnFromItsAlbumUnderItsNewNumberAfte
         EXPECT_EQ(Info()->position.recordNumber, 3);
     });
     MenuChoose(cmRebuild);
-    Key(keys::Alt('Y'));
-    Step([&] { EXPECT_TRUE(Shows("Rebuild Successful")) << Screen(); });
-    Key(keys::enter);
+    RebuildAccept();
     Step([&] {
         ASSERT_NE(Info(), nullptr);
         EXPECT_EQ(Info()->position.recordNumber, 2);

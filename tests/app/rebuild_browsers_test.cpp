@@ -82,9 +82,7 @@ TEST_F(RebuildBrowsersTest, EveryBrowserGoesOnFromItsSongUnderItsNewNumber) {
     ExpectShown(3, "Get Back", 6, "before");
 
     MenuChoose(cmRebuild);
-    Key(keys::Alt('Y'));
-    Step([&] { EXPECT_TRUE(Shows("Rebuild Successful")) << Screen(); });
-    Key(keys::enter);
+    RebuildAccept();
     ExpectShown(1, "Get Back", 4, "after the rebuild");
     ExpectShown(2, "Dig It", 2, "after the rebuild");
     ExpectShown(3, "Get Back", 4, "after the rebuild");

@@ -45,9 +45,7 @@ class RebuildOfferTest : public AppFixture {
             EXPECT_TRUE(Shows("Rebuild Song and Album Databases?")) << Screen();
             EXPECT_FALSE(Shows("Databases not found!"));
         });
-        Key(keys::Alt('Y'));
-        Step([&] { EXPECT_TRUE(Shows("Rebuild Successful")) << Screen(); });
-        Key(keys::enter);
+        RebuildAccept();
         Step([&, songs, albums] {
             EXPECT_EQ(RecordCount(SongTable), songs);
             EXPECT_EQ(RecordCount(AlbumTable), albums);

@@ -226,9 +226,7 @@ TEST_F(StartTest, DamageTheRebuildCuresIsOfferedTheRebuildAndRepaired) {
             EXPECT_TRUE(Shows("Rebuild Song and Album Databases?")) << Screen();
             EXPECT_FALSE(Shows("Cannot open"));
         });
-        Key(keys::Alt('Y'));
-        Step([&] { EXPECT_TRUE(Shows("Rebuild Successful")) << Screen(); });
-        Key(keys::enter);
+        RebuildAccept();
         Step([&] {
             EXPECT_EQ(RecordCount(SongTable), 2);
             EXPECT_EQ(RecordCount(AlbumTable), 1);
@@ -299,9 +297,7 @@ TEST_F(StartTest, AMissingIndexLeadsToTheRebuildOfferAndARebuild) {
         EXPECT_TRUE(Shows("Rebuild Song and Album Databases?")) << Screen();
         EXPECT_EQ(app->helpContext, 33);
     });
-    Key(keys::Alt('Y'));
-    Step([&] { EXPECT_TRUE(Shows("Rebuild Successful")) << Screen(); });
-    Key(keys::enter);
+    RebuildAccept();
     Step([&] {
         EXPECT_EQ(RecordCount(SongTable), 1);
         EXPECT_EQ(RecordCount(AlbumTable), 1);
@@ -358,9 +354,7 @@ TEST_F(StartTest, ADataFileLeftAsideByAStoppedRebuildIsRecoveredNotReplaced) {
         EXPECT_FALSE(Shows("Databases not found!")) << Screen();
         EXPECT_TRUE(Shows("Rebuild Song and Album Databases?"));
     });
-    Key(keys::Alt('Y'));
-    Step([&] { EXPECT_TRUE(Shows("Rebuild Successful")) << Screen(); });
-    Key(keys::enter);
+    RebuildAccept();
     Step([&] { EXPECT_EQ(RecordCount(SongTable), 2); });
     Key(keys::F(10));
     AppRun();

@@ -104,6 +104,12 @@ void AppFixture::MenuChoose(std::uint16_t command) {
     ADD_FAILURE() << "no menu path for command " << command;
 }
 
+void AppFixture::RebuildAccept() {
+    Key(keys::Alt('Y'));
+    Step([&] { EXPECT_TRUE(Shows("Rebuild Successful")) << Screen(); });
+    Key(keys::enter);
+}
+
 void AppFixture::AppCreate() {
     app = std::make_unique<CatalogApp>(terminal, HelpDirectories());
 }

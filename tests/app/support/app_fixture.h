@@ -51,6 +51,9 @@ class AppFixture : public ::testing::Test {
     // the user does: Alt and the menu's letter, then the entry's letter.
     void MenuChoose(std::uint16_t command);
     void Text(std::string_view text) { terminal.TextPush(text); }
+    // Answers the rebuild question with Yes, expects the "Rebuild
+    // Successful" box next and closes it.
+    void RebuildAccept();
     void Step(std::function<void()> step) { terminal.StepPush(std::move(step)); }
 
     std::string Row(int y) const { return terminal.RowText(y); }
