@@ -330,6 +330,14 @@ CatalogChange Remove(DbTable* table, RecordNumber number, const Record& kept, Re
     return Done(0);
 }
 
+// False only when index 1 holds no entry for the key of `shown`.
+template <class Record>
+bool KeyStored(DbTable* table, const Record& shown) {
+    RecordNumber found = 0;
+    KeyFind(table, 1, found, Key(shown, 1));
+    return DbStatus.ok || DbStatus.code != DbCode::keyNotFound;
+}
+
 // The walk of a carry-over ran off its album's entries (or found none).
 bool WalkEnded() {
     return DbStatus.code == DbCode::keyNotFound || DbStatus.code == DbCode::noNextEntry;
@@ -374,15 +382,11 @@ CatalogChange AlbumRemove(DbTable* albums, RecordNumber number, const AlbumRecor
 }
 
 bool AlbumKeyStored(DbTable* albums, const AlbumRecord& shown) {
-    RecordNumber found = 0;
-    KeyFind(albums, 1, found, Key(shown, 1));
-    return DbStatus.ok || DbStatus.code != DbCode::keyNotFound;
+    return KeyStored(albums, shown);
 }
 
 bool SongKeyStored(DbTable* songs, const SongRecord& shown) {
-    RecordNumber found = 0;
-    KeyFind(songs, 1, found, Key(shown, 1));
-    return DbStatus.ok || DbStatus.code != DbCode::keyNotFound;
+    return KeyStored(songs, shown);
 }
 
 SongRecord FastAddPreset(const AlbumRecord& shown) {

@@ -72,6 +72,20 @@ bool StepFromEntry(DbTable* table, KeyNumber k, RecordNumber& number, KeyString&
     return true;
 }
 
+// The end of a step or a move to a neighbour: on success the position is on
+// (number, key); when there was no entry in that direction it stands outside
+// and keeps naming the entry it was on.
+bool Landed(BrowsePosition& position, bool ok, RecordNumber number, const KeyString& key) {
+    if (!ok) {
+        if (RanOffEnd()) position.outside = true;
+        return false;
+    }
+    position.recordNumber = number;
+    position.keyString = key;
+    position.outside = false;
+    return true;
+}
+
 }  // namespace
 
 bool PositionSearch(DbTable* table, BrowsePosition& position, std::string_view searchKey) {
@@ -94,28 +108,14 @@ bool PositionStep(DbTable* table, BrowsePosition& position, int direction) {
                            : StepToLast(table, position.keyNumber, number, key);
     else
         ok = StepFromEntry(table, position.keyNumber, number, key, direction);
-    if (!ok) {
-        if (RanOffEnd()) position.outside = true;
-        return false;
-    }
-    position.recordNumber = number;
-    position.keyString = key;
-    position.outside = false;
-    return true;
+    return Landed(position, ok, number, key);
 }
 
 bool PositionNear(DbTable* table, BrowsePosition& position, int direction) {
     RecordNumber number = position.recordNumber;
     KeyString key = position.keyString;
     KeyFindNear(table, position.keyNumber, number, key, direction > 0 ? 1 : -1);
-    if (!DbStatus.ok) {
-        if (RanOffEnd()) position.outside = true;
-        return false;
-    }
-    position.recordNumber = number;
-    position.keyString = key;
-    position.outside = false;
-    return true;
+    return Landed(position, DbStatus.ok, number, key);
 }
 
 bool PositionRefind(DbTable* table, BrowsePosition& position, std::string_view uniqueKey,
