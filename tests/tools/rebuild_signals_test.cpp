@@ -21,7 +21,7 @@
 #include "engine/status.h"
 #include "engine/tables/record_ops.h"
 #include "engine/tables/table_lifecycle.h"
-#include "tests/tools/tool_run.h"
+#include "tests/tools/tool_fixture.h"
 
 namespace {
 
@@ -78,14 +78,11 @@ struct Trial {
     int signal;
 };
 
-class ToolSignals : public ::testing::TestWithParam<Trial> {
+class ToolSignals : public ToolFixture, public ::testing::WithParamInterface<Trial> {
   protected:
     void SetUp() override {
-        char templ[] = "/tmp/cadenzo-signals-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir_ = templ;
-        tables_ = dir_ + "/tables";
-        fs::create_directory(tables_);
+        ToolFixture::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(Run({"create"}).exitCode, 0);
         if (GetParam().job == Job::rebuild) {
             // 20,000 songs without an index, one in fifty repeating the name
@@ -117,12 +114,6 @@ class ToolSignals : public ::testing::TestWithParam<Trial> {
         }
         for (const auto& entry : fs::directory_iterator(tables_))
             start_[entry.path().filename().string()] = FileData(entry.path().string());
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    ToolResult Run(std::vector<std::string> args) {
-        args.insert(args.begin(), {"--dir", tables_});
-        return ToolRun(args, dir_ + "/run");
     }
     std::vector<std::string> JobArgs() const {
         if (GetParam().job == Job::rebuild) return {"--dir", tables_, "rebuild"};
@@ -182,7 +173,6 @@ class ToolSignals : public ::testing::TestWithParam<Trial> {
         return code == 0;
     }
 
-    std::string dir_, tables_;
     std::map<std::string, Bytes> start_;
     std::vector<Bytes> original_;
 };

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "tests/tools/support/audio_samples.h"
-#include "tests/tools/tool_run.h"
+#include "tests/tools/tool_fixture.h"
 
 namespace {
 
@@ -22,17 +22,13 @@ namespace fs = std::filesystem;
 
 const std::string longTitle = "A Title Of Sixty Characters Made Up For The Cut Rule 1234567";
 
-class Scan : public ::testing::Test {
+class Scan : public ToolFixture {
   protected:
     void SetUp() override {
-        char templ[] = "/tmp/cadenzo-scan-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir_ = templ;
-        tables_ = dir_ + "/tables";
-        fs::create_directory(tables_);
+        ToolFixture::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(Run({"create"}).exitCode, 0);
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // Runs the tool from dir_, so that "music" names the folder as a user would.
     ToolResult Run(std::vector<std::string> args, ToolLaunch launch = {}) {
@@ -82,8 +78,6 @@ class Scan : public ::testing::Test {
         Audio("elsewhere/far.mp3", AudioFormat::mp3Id3v2, &away);
         fs::create_symlink("../elsewhere", dir_ + "/music/outside");
     }
-
-    std::string dir_, tables_;
 };
 
 const char* const musicSummary =
