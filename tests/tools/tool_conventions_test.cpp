@@ -47,19 +47,14 @@ TEST_F(Conventions, DashIsStandardInputAndOutput) {
 TEST_F(Conventions, DoubleDashEndsTheOptions) {
     ASSERT_EQ(Run({"create"}).exitCode, 0);
     Write("-songs.csv", "name,artist,album\nA,B,C\n");
-    ToolLaunch here;
-    here.directory = dir_;
-    auto run = [&](std::vector<std::string> args) {
-        return ToolWait(ToolStartWith(args, dir_ + "/run", here), dir_ + "/run");
-    };
-    ToolResult r = run({"--dir", "tables", "import", "songs", "-songs.csv"});
+    ToolResult r = RunHere({"--dir", "tables", "import", "songs", "-songs.csv"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("unknown option -songs.csv"), std::string::npos) << r.err;
-    r = run({"--dir", "tables", "import", "--", "songs", "-songs.csv"});
+    r = RunHere({"--dir", "tables", "import", "--", "songs", "-songs.csv"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "Stored 1 song, refused 0 rows.\n");
     // After it an option is an operand too many.
-    r = run({"--dir", "tables", "export", "--", "songs", "--bulk"});
+    r = RunHere({"--dir", "tables", "export", "--", "songs", "--bulk"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("export takes 1 operand(s)"), std::string::npos) << r.err;
 }
@@ -67,21 +62,16 @@ TEST_F(Conventions, DoubleDashEndsTheOptions) {
 // create makes the catalogue directory it is given, with its parents, as the
 // program does; the other commands do not.
 TEST_F(Conventions, CreateMakesAMissingCatalogueDirectory) {
-    ToolLaunch here;
-    here.directory = dir_;
-    auto run = [&](std::vector<std::string> args) {
-        return ToolWait(ToolStartWith(args, dir_ + "/run", here), dir_ + "/run");
-    };
-    ToolResult r = run({"--dir", "new/catalogue", "info"});
+    ToolResult r = RunHere({"--dir", "new/catalogue", "info"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("cannot change into new/catalogue"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(In("new")));
-    r = run({"--dir", "new/catalogue", "create"});
+    r = RunHere({"--dir", "new/catalogue", "create"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(std::filesystem::exists(In("new/catalogue/SONG.DAT")));
-    EXPECT_EQ(run({"--dir", "new/catalogue", "check"}).exitCode, 0);
+    EXPECT_EQ(RunHere({"--dir", "new/catalogue", "check"}).exitCode, 0);
     Write("file", "not a directory");
-    r = run({"--dir", "file/catalogue", "create"});
+    r = RunHere({"--dir", "file/catalogue", "create"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err.rfind("cadenzo-tool: cannot create file/catalogue: ", 0), 0u) << r.err;
 }
@@ -91,32 +81,27 @@ TEST_F(Conventions, CreateMakesAMissingCatalogueDirectory) {
 TEST_F(Conventions, MessagesNamePathsAsGiven) {
     ASSERT_EQ(Run({"create"}).exitCode, 0);
     Write("one.csv", "name,artist,album\nA,B,C\n");
-    ToolLaunch here;
-    here.directory = dir_;
-    auto run = [&](std::vector<std::string> args) {
-        return ToolWait(ToolStartWith(args, dir_ + "/run", here), dir_ + "/run");
-    };
-    ToolResult r = run({"--dir", "tables", "import", "songs", "missing.csv"});
+    ToolResult r = RunHere({"--dir", "tables", "import", "songs", "missing.csv"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "cadenzo-tool: cannot read missing.csv: No such file or directory\n");
     Write("bad.csv", "name,artist,album\n\"open\n");
-    r = run({"--dir", "tables", "import", "songs", "bad.csv"});
+    r = RunHere({"--dir", "tables", "import", "songs", "bad.csv"});
     EXPECT_EQ(r.err.rfind("bad.csv: line 2: a quoted field is not closed", 0), 0u) << r.err;
-    r = run({"--dir", "tables", "import", "songs", "one.csv"});
+    r = RunHere({"--dir", "tables", "import", "songs", "one.csv"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    r = run({"--dir", "tables", "export", "songs", "-o", "out.csv"});
+    r = RunHere({"--dir", "tables", "export", "songs", "-o", "out.csv"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "Exported 1 song to out.csv.\n");
     EXPECT_EQ(FileText(In("out.csv")), "name,artist,album\r\nA,B,C\r\n");
-    r = run({"--dir", "tables", "export", "songs", "-o", "no/such/dir/out.csv"});
+    r = RunHere({"--dir", "tables", "export", "songs", "-o", "no/such/dir/out.csv"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("cannot write no/such/dir/out.csv: No such file or directory"),
               std::string::npos)
         << r.err;
-    r = run({"--dir", "nowhere", "info"});
+    r = RunHere({"--dir", "nowhere", "info"});
     EXPECT_NE(r.err.find("cannot change into nowhere: No such file"), std::string::npos) << r.err;
 
-    r = run({"--dir", "tables", "rebuild"});
+    r = RunHere({"--dir", "tables", "rebuild"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("Song table: 1 record\nAlbum table: 0 records\n"), std::string::npos)
         << r.out;

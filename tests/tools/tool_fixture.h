@@ -43,6 +43,13 @@ class ToolFixture : public ::testing::Test {
         args.insert(args.begin(), {"--dir", tables_});
         return ToolRun(args, dir_ + "/run");
     }
+    // Runs the tool started in the scratch directory, with `args` as they
+    // stand (no --dir added), as a user types relative names.
+    ToolResult RunHere(const std::vector<std::string>& args) {
+        ToolLaunch here;
+        here.directory = dir_;
+        return ToolWait(ToolStartWith(args, dir_ + "/run", here), dir_ + "/run");
+    }
     ToolResult RunWith(std::vector<std::string> args, const ToolLaunch& launch) {
         args.insert(args.begin(), {"--dir", tables_});
         return ToolWait(ToolStartWith(args, dir_ + "/run", launch), dir_ + "/run");
