@@ -54,7 +54,6 @@ class PrinterCodesDialog : public ui::Dialog {
     // `screenWidth`: the dialog stands in the right half of the screen.
     PrinterCodesDialog(bool laser, int screenWidth);
 
-    bool LaserKind() const { return laser_; }
     // The code lines, landscape first for Laser Codes.
     int LineCount() const { return static_cast<int>(lines_.size()); }
     ui::InputLine* CodeLine(int row) const { return lines_.at(static_cast<size_t>(row)); }

@@ -67,9 +67,7 @@ void AlbumDialog::CommandHandle(ui::Event& ev) {
     if (ev.IsCommand(cmAlbumFastAdd)) {
         ev.Consume(this);
         FastAdd();
-        return;
     }
-    AlbumCommandHandle(ev);
 }
 
 void AlbumDialog::Save() {

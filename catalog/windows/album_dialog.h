@@ -47,9 +47,9 @@ class AlbumDialog : public CatalogDialog {
     // the window's own.
     AlbumDialog(int width, std::string title, uint16_t helpContext, uint16_t probe);
 
-    // Save and Fast Add, then the window's own commands.
+    // Save and Fast Add; a window with commands of its own handles them
+    // after calling this, when it left the event unconsumed.
     void CommandHandle(ui::Event& ev) override;
-    virtual void AlbumCommandHandle(ui::Event& ev) { (void)ev; }
 
     void Save();
     void FastAdd();

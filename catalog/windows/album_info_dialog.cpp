@@ -35,7 +35,9 @@ AlbumInfoDialog::AlbumInfoDialog() : AlbumDialog(72, "Album Information", 27, cm
     NameLine()->Select();
 }
 
-void AlbumInfoDialog::AlbumCommandHandle(ui::Event& ev) {
+void AlbumInfoDialog::CommandHandle(ui::Event& ev) {
+    AlbumDialog::CommandHandle(ev);
+    if (ev.Empty()) return;
     if (ev.IsBroadcast(cmBrowserStart)) {
         ev.Consume(this);
         Start();

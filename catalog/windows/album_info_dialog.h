@@ -40,7 +40,7 @@ class AlbumInfoDialog : public AlbumDialog {
     ui::ViewRef<TracksWindow> tracksWindow;
 
   protected:
-    void AlbumCommandHandle(ui::Event& ev) override;
+    void CommandHandle(ui::Event& ev) override;
 
   private:
     void Start();

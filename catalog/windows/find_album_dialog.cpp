@@ -19,15 +19,15 @@
 FindAlbumDialog::FindAlbumDialog()
     : CatalogDialog(ui::Rect(0, 0, 69, 10), "Find Album", 25, cmProbeFindAlbum) {
     using ui::Rect;
-    albumLine_ = Insert(std::make_unique<ArticleInputLine>(Rect(12, 2, 64, 3), 50));
-    Insert(std::make_unique<ui::HistoryButton>(Rect(64, 2, 67, 3), albumLine_, historyAlbumNames));
+    auto* albumLine = Insert(std::make_unique<ArticleInputLine>(Rect(12, 2, 64, 3), 50));
+    Insert(std::make_unique<ui::HistoryButton>(Rect(64, 2, 67, 3), albumLine, historyAlbumNames));
     Insert(std::make_unique<ui::Label>(Rect(3, 2, 9, 3), "Album"));
     auto* artistLine = Insert(std::make_unique<ArticleInputLine>(Rect(12, 4, 64, 5), 50));
     Insert(std::make_unique<ui::HistoryButton>(Rect(64, 4, 67, 5), artistLine, historyArtists));
     Insert(std::make_unique<ui::Label>(Rect(2, 4, 9, 5), "Artist"));
     Insert(std::make_unique<ui::Button>(Rect(45, 7, 55, 9), "~F~ind", cmFindAlbumGo));
     Insert(std::make_unique<ui::Button>(Rect(56, 7, 66, 9), "~C~ancel", ui::cmCancel));
-    albumLine_->Select();
+    albumLine->Select();
 }
 
 void FindAlbumDialog::CommandHandle(ui::Event& ev) {

@@ -10,8 +10,6 @@
 #include "catalog/windows/browse_position.h"
 #include "catalog/windows/catalog_dialog.h"
 
-class ArticleInputLine;
-
 class FindAlbumDialog : public CatalogDialog {
   public:
     FindAlbumDialog();
@@ -23,15 +21,11 @@ class FindAlbumDialog : public CatalogDialog {
     // The index of the last search (0: none yet) and the entry it found.
     BrowsePosition search;
 
-    ArticleInputLine* AlbumLine() const { return albumLine_; }
-
   protected:
     void CommandHandle(ui::Event& ev) override;
 
   private:
     void Find();
-
-    ArticleInputLine* albumLine_ = nullptr;
 };
 
 // Opens the Find Album window, or brings the open one to the front.

@@ -20,7 +20,6 @@
 //   can make any of those calls fail.
 #pragma once
 
-#include <cerrno>
 #include <string>
 #include <string_view>
 
@@ -58,8 +57,6 @@ class OutputFile {
     const std::string& Error() const { return error_; }
     // The system's error number of that failure (0 while none).
     int ErrorNumber() const { return errorNumber_; }
-    // True when a write failed because the reading end of a pipe has gone.
-    bool ReaderGone() const { return errorNumber_ == EPIPE; }
     // True for standard output.
     bool IsStandardOutput() const { return standardOutput_; }
     // True when written in place (standard output or a special file), not
