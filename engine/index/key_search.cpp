@@ -110,10 +110,13 @@ void StepNext(Walk& w, RecordNumber& record, KeyString& value) {
         StatusReset();
     }
     w.path.valid = false;
+    // The page of the deepest level, which is always the page fetched last:
+    // no fetch comes between it and its use, so it is not fetched again.
+    const std::uint8_t* pb = nullptr;
     std::int32_t c;
     if (w.path.depth > 0) {
         SearchLevel& level = Level(w, w.path.depth);
-        const std::uint8_t* pb = TreePage(w, level.page);
+        pb = TreePage(w, level.page);
         if (!pb) return;
         c = std::int32_t(ChildAt(pb, level.index));
     } else {
@@ -121,13 +124,11 @@ void StepNext(Walk& w, RecordNumber& record, KeyString& value) {
     }
     while (c != 0) {
         if (!Descend(w, c, 0)) return;
-        const std::uint8_t* cb = TreePage(w, c);
-        if (!cb) return;
-        c = std::int32_t(LeftChild(cb));
+        pb = TreePage(w, c);
+        if (!pb) return;
+        c = std::int32_t(LeftChild(pb));
     }
     if (w.path.depth > 0) {
-        const std::uint8_t* pb = TreePage(w, Level(w, w.path.depth).page);
-        if (!pb) return;
         while (w.path.depth >= 2 && Level(w, w.path.depth).index == ItemCount(pb)) {
             --w.path.depth;
             pb = TreePage(w, Level(w, w.path.depth).page);
@@ -158,10 +159,13 @@ void StepPrev(Walk& w, RecordNumber& record, KeyString& value) {
         }
     }
     w.path.valid = false;
+    // The page of the deepest level, fetched last (as in StepNext); it is
+    // fetched again only when the path climbs above it.
+    const std::uint8_t* pb = nullptr;
     std::int32_t c;
     if (w.path.depth > 0) {
         SearchLevel& level = Level(w, w.path.depth);
-        const std::uint8_t* pb = TreePage(w, level.page);
+        pb = TreePage(w, level.page);
         if (!pb) return;
         --level.index;
         c = std::int32_t(ChildAt(pb, level.index));
@@ -169,17 +173,18 @@ void StepPrev(Walk& w, RecordNumber& record, KeyString& value) {
         c = w.d.rootPage;
     }
     while (c != 0) {
-        const std::uint8_t* cb = TreePage(w, c);
-        if (!cb) return;
-        const int count = ItemCount(cb);
+        pb = TreePage(w, c);
+        if (!pb) return;
+        const int count = ItemCount(pb);
         if (!Descend(w, c, count)) return;
-        c = std::int32_t(ItemChild(cb, count));
+        c = std::int32_t(ItemChild(pb, count));
     }
     if (w.path.depth > 0) {
+        const int deepest = w.path.depth;
         while (w.path.depth >= 2 && Level(w, w.path.depth).index == 0) --w.path.depth;
         const SearchLevel level = Level(w, w.path.depth);
         if (level.index >= 1) {
-            const std::uint8_t* pb = TreePage(w, level.page);
+            if (w.path.depth != deepest) pb = TreePage(w, level.page);
             if (!pb) return;
             Deliver(pb, level.index, record, value);
         } else {
