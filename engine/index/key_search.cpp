@@ -5,8 +5,9 @@
 // item levels[d].index of page levels[d].page, and every level above names the
 // child through which the path descends (index 0: the leftmost child). Depth
 // 0 is the position outside the entries. The path names pages by number and
-// every step fetches them again, so no buffer address outlives a call. A
-// failed fetch leaves the path not valid, and the next step searches again.
+// every step fetches them again; a buffer's address serves only until the
+// next fetch, so none outlives a call. A failed fetch leaves the path not
+// valid, and the next step searches again.
 #include "engine/guard.h"
 #include "engine/index/index_page.h"
 #include "engine/index/key_compare.h"
