@@ -160,9 +160,10 @@ void AlbumInfoDialog::Edit() {
             FormShow(stored);
             break;
         case ChangeOutcome::notInUse:
-            // No current record (a Detail that found no album, or a rebuild
-            // that lost it): what is shown is stored as a new album.
-            if (position.recordNumber == 0) Save();
+            // No current record (a Detail that found no album, a rebuild
+            // that lost it, or the slot of a deleted album shown after its
+            // Delete): what is shown is stored as a new album.
+            Save();
             break;
         case ChangeOutcome::duplicate:
         case ChangeOutcome::failed:

@@ -232,6 +232,29 @@ TEST_F(AlbumEditTest, EditWithoutACurrentRecordStoresTheAlbumShown) {
     ExpectSound("after Edit stored the album");
 }
 
+TEST_F(AlbumEditTest, EditOnTheSlotOfADeletedAlbumStoresTheAlbumShown) {
+    // The last album deleted: with no neighbour the window shows the deleted
+    // slot again. An Edit there cannot rewrite it; it stores what is shown
+    // as a new album, as without a current record, instead of doing nothing
+    // and looking as if it had been done.
+    AlbumInfoDialog* info = Found("wall");
+    Key(keys::Alt('D'));
+    BoxAnswer(ui::cmYes);
+    Pump();
+    ASSERT_EQ(AlbumCount(), 2);
+    ASSERT_NE(info->keptRecord.status, 0);
+    Line(info, 2)->TextSet("EMI");
+    Press(keys::Alt('E'));
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Delete this album information?"}));
+    ASSERT_EQ(AlbumCount(), 3);
+    bool stored = false;
+    for (const auto& [number, album] : AlbumsInUse())
+        stored = stored || album == MakeAlbum("Wall, The", "Pink Floyd", "EMI");
+    EXPECT_TRUE(stored);
+    EXPECT_EQ(AlbumLines(*info), AlbumFormData()) << "emptied as after a Save";
+    ExpectSound("after Edit stored the deleted album anew");
+}
+
 TEST_F(AlbumEditTest, AFailingDiskChangesNothingAndSaysSo) {
     AlbumInfoDialog* info = Found("abbey");
     const auto songs = SongsInUse();
