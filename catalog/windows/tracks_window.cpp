@@ -7,6 +7,8 @@
 #include "catalog/windows/catalog_dialog.h"
 #include "catalog/windows/catalog_messages.h"
 #include "catalog/windows/catalog_tables.h"
+#include "platform/terminal/key_codes.h"
+#include "ui/commands.h"
 #include "ui/scroll_bar.h"
 
 namespace {
@@ -33,6 +35,11 @@ TracksWindow::TracksWindow() : ui::Window(ui::Rect(40, 1, 70, 21), "Tracks", 0) 
     ui::ScrollBar* horizontal = ui::StandardScrollBarAdd(*this, false, true);
     viewer_ =
         Insert(std::make_unique<TrackListViewer>(Extent().Grown(-2, -1), horizontal, vertical));
+}
+
+void TracksWindow::HandleEvent(ui::Event& ev) {
+    if (ev.IsKey(keys::esc)) ev = ui::Event::Command(ui::cmWindowClose);
+    ui::Window::HandleEvent(ev);
 }
 
 TracksWindow* TracksOpen(ui::Desktop& desktop, const AlbumRecord& shown) {

@@ -1,5 +1,5 @@
 // The track list of an album: a window of its own at (40, 1)-(70, 21) on the
-// desktop, moved, resized, zoomed and closed as any window, listing the
+// desktop, moved, resized, zoomed and closed as any window (and with Esc), listing the
 // album's name, an empty line and the name of every song of the album (see
 // album_tracks.h) as they were when it opened. Its viewer scrolls with the
 // bars and the scrolling keys through every line, however many songs there
@@ -26,6 +26,10 @@ class TracksWindow : public ui::Window {
     TracksWindow();
 
     TrackListViewer* Viewer() const { return viewer_; }
+
+    // Esc closes the list, as the close icon does: no other key of the
+    // program closes a window.
+    void HandleEvent(ui::Event& ev) override;
 
   private:
     TrackListViewer* viewer_ = nullptr;

@@ -119,6 +119,23 @@ TEST_F(TracksTest, OneListAtATimeRebuiltByEveryTracksAndIndependentOfItsAlbumWin
     EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(TracksTest, EscClosesTheListAndLeavesItsAlbumWindow) {
+    // No key of the program gives the close command: without Esc a list
+    // opened from the keyboard could only be closed with the mouse.
+    AlbumAdd("Animals", "Pink Floyd");
+    Add("Dogs", "Pink Floyd", "Animals");
+    AlbumInfoDialog* info = Found("animals", "");
+    Tracks(info);
+    ASSERT_EQ(Lists().size(), 1u);
+    ASSERT_EQ(h->Desktop().Windows().front(), Lists().front());
+    Key(keys::esc);
+    Pump();
+    EXPECT_TRUE(Lists().empty());
+    EXPECT_EQ(info->tracksWindow.get(), nullptr);
+    EXPECT_EQ(h->Desktop().Windows().front(), info);
+    EXPECT_EQ(AlbumLines(*info).albumName.Text(), "Animals");
+}
+
 TEST_F(TracksTest, NoSongOfTheAlbumsNameOpensNoList) {
     AlbumAdd("Animals", "Pink Floyd");
     AlbumAdd("Meddle", "Pink Floyd");
