@@ -162,7 +162,10 @@ void AlbumInfoDialog::Edit() {
         case ChangeOutcome::notInUse:
             // No current record (a Detail that found no album, a rebuild
             // that lost it, or the slot of a deleted album shown after its
-            // Delete): what is shown is stored as a new album.
+            // Delete): what is shown is stored as a new album. The window
+            // keeps no current record: the new album may take the freed
+            // slot, and a later Edit must not rewrite it.
+            position.recordNumber = 0;
             Save();
             break;
         case ChangeOutcome::duplicate:

@@ -252,6 +252,18 @@ TEST_F(AlbumEditTest, EditOnTheSlotOfADeletedAlbumStoresTheAlbumShown) {
         stored = stored || album == MakeAlbum("Wall, The", "Pink Floyd", "EMI");
     EXPECT_TRUE(stored);
     EXPECT_EQ(AlbumLines(*info), AlbumFormData()) << "emptied as after a Save";
+    // The new album may take the freed slot; the window still has no
+    // current record, so the next Edit stores another album and leaves the
+    // one just stored alone.
+    Line(info, 0)->TextSet("Meddle");
+    Line(info, 1)->TextSet("Pink Floyd");
+    Press(keys::Alt('E'));
+    ASSERT_EQ(AlbumCount(), 4);
+    int kept = 0;
+    for (const auto& [number, album] : AlbumsInUse())
+        kept += album == MakeAlbum("Wall, The", "Pink Floyd", "EMI") ||
+                album == MakeAlbum("Meddle", "Pink Floyd");
+    EXPECT_EQ(kept, 2);
     ExpectSound("after Edit stored the deleted album anew");
 }
 
