@@ -31,6 +31,7 @@ void TrackListViewer::HandleEvent(ui::Event& ev) {
 }
 
 TracksWindow::TracksWindow() : ui::Window(ui::Rect(40, 1, 70, 21), "Tracks", 0) {
+    helpContext = hcTracks;
     ui::ScrollBar* vertical = ui::StandardScrollBarAdd(*this, true, true);
     ui::ScrollBar* horizontal = ui::StandardScrollBarAdd(*this, false, true);
     viewer_ =

@@ -8,10 +8,15 @@
 // with the album window that opened it.
 #pragma once
 
+#include <cstdint>
+
 #include "catalog/records/catalog_records.h"
 #include "ui/desktop.h"
 #include "ui/text_line_viewer.h"
 #include "ui/window.h"
+
+// The help topic of the track list.
+inline constexpr uint16_t hcTracks = 1006;
 
 // The viewer of the track list; it answers the list's probe (cmProbeTracks).
 class TrackListViewer : public ui::TextLineViewer {

@@ -164,6 +164,7 @@ TEST_F(AlbumWindowLayoutTest, TracksWindowStandsAtItsPlaceWithItsViewerInset) {
     EXPECT_EQ(tracks->Bounds(), ui::Rect(40, 1, 70, 21));
     EXPECT_EQ(tracks->flags, ui::windowAllFlags);
     EXPECT_EQ(h->Desktop().Windows().front(), tracks) << "the active window";
+    EXPECT_EQ(h->Desktop().HelpContextGet(), hcTracks) << "F1 shows the topic on the list";
     // Vertical bar first, then the horizontal one, both taking the keys.
     std::vector<ui::ScrollBar*> bars;
     for (ui::View* v : tracks->CreationOrder())
