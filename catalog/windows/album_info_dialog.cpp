@@ -201,6 +201,14 @@ void AlbumInfoDialog::Delete() {
         InformationShow({"Album Does Not Exist"});
         return;
     }
+    // Without a current record (after an Edit stored the values shown as a
+    // new album) the window is on no album, whatever name is typed: said so
+    // rather than asked and then nothing done.
+    if (position.recordNumber == 0) {
+        ErrorBeep();
+        InformationShow({"This album not on file"});
+        return;
+    }
     if (!ConfirmYes({"Delete this album information?"})) return;
     // The album the window is on goes, with the entries of its stored values.
     AlbumRecord stored;

@@ -229,6 +229,16 @@ TEST_F(AlbumEditTest, EditWithoutACurrentRecordStoresTheAlbumShown) {
     Pump();
     EXPECT_EQ(boxes.back(), "Album Does Not Exist");
     EXPECT_EQ(AlbumCount(), 4);
+    // With the stored album's name typed again the window is still on no
+    // album: Delete says so rather than asking and then doing nothing.
+    Line(info, 0)->TextSet("Wish You Were Here");
+    Line(info, 1)->TextSet("Pink Floyd");
+    boxes.clear();
+    Key(keys::Alt('D'));
+    BoxAnswer(ui::cmYes);
+    Pump();
+    EXPECT_EQ(boxes, (std::vector<std::string>{"This album not on file"}));
+    EXPECT_EQ(AlbumCount(), 4);
     ExpectSound("after Edit stored the album");
 }
 
