@@ -202,9 +202,10 @@ void AlbumInfoDialog::Delete() {
         return;
     }
     // Without a current record (after an Edit stored the values shown as a
-    // new album) the window is on no album, whatever name is typed: said so
-    // rather than asked and then nothing done.
-    if (position.recordNumber == 0) {
+    // new album, or on the slot of the album it deleted last) the window is
+    // on no album, whatever name is typed: said so rather than asked and
+    // then nothing done.
+    if (position.recordNumber == 0 || keptRecord.status != 0) {
         ErrorBeep();
         InformationShow({"This album not on file"});
         return;

@@ -240,6 +240,26 @@ TEST_F(AlbumBrowserTest, DeleteChecksTheShownNameAndRemovesTheAlbumTheWindowIsOn
     ExpectSound("after deleting with another name typed");
 }
 
+TEST_F(AlbumBrowserTest, DeleteOnTheSlotOfADeletedAlbumSaysSoEvenWhenItsNameIsStoredAgain) {
+    // The last album deleted: with no neighbour the window shows its slot.
+    AlbumInfoDialog* info = Found("wall");
+    Key(keys::Alt('D'));
+    BoxAnswer(ui::cmYes);
+    Pump();
+    ASSERT_NE(info->keptRecord.status, 0);
+    // The same album stored again, in another freed slot.
+    AlbumRecord stored;
+    ASSERT_TRUE(AlbumRemove(AlbumTable, help, AlbumAt(help), stored).Done());
+    ASSERT_EQ(AlbumAdd("Wall, The", "Pink Floyd", "EMI"), help);
+    boxes.clear();
+    Key(keys::Alt('D'));
+    BoxAnswer(ui::cmYes);
+    Pump();
+    EXPECT_EQ(boxes, (std::vector<std::string>{"This album not on file"}));
+    EXPECT_EQ(AlbumAt(help), MakeAlbum("Wall, The", "Pink Floyd", "EMI"));
+    EXPECT_EQ(AlbumCount(), 3);
+}
+
 TEST_F(AlbumBrowserTest, AnAlbumDeletedElsewhereIsShownAsStoredAndLeftAlone) {
     AlbumInfoDialog* info = Found("help");
     AlbumRecord stored;
