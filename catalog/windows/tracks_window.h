@@ -1,11 +1,11 @@
 // The track list of an album: a window of its own at (40, 1)-(70, 21) on the
-// desktop, moved, resized, zoomed and closed as any window (and with Esc), listing the
-// album's name, an empty line and the name of every song of the album (see
-// album_tracks.h) as they were when it opened. Its viewer scrolls with the
-// bars and the scrolling keys through every line, however many songs there
-// are. At most one list is open: the next Tracks command, from whichever
-// album window, closes it and opens a new one. It lives on its own, not
-// with the album window that opened it.
+// desktop, moved, resized, zoomed and closed as any window (and with Esc),
+// listing the album's name, an empty line and the name of every song of the
+// album (see album_tracks.h) as they were when it opened. Its viewer scrolls
+// with the bars and the scrolling keys through every line, however many
+// songs there are. At most one list is open: the next Tracks command, from
+// whichever album window, closes it and opens a new one. It lives on its
+// own, not with the album window that opened it.
 #pragma once
 
 #include <cstdint>
