@@ -112,6 +112,12 @@ void AlbumInfoDialog::FormShow(const AlbumRecord& record) {
     FormSet(formData.Encode());
 }
 
+void AlbumInfoDialog::StoredShow(const AlbumRecord& stored) {
+    FormShow(stored);
+    position.keyString = KeyString(RecordKey(stored, position.keyNumber));
+    position.outside = false;
+}
+
 void AlbumInfoDialog::Show() {
     albumFound = true;
     FormShow(BrowserAlbumRead(AlbumTable, position.recordNumber));
@@ -157,7 +163,7 @@ void AlbumInfoDialog::Edit() {
             RenameReport(AlbumRenameCarry(SongTable, before, updated));
             break;
         case ChangeOutcome::stale:
-            FormShow(stored);
+            StoredShow(stored);
             break;
         case ChangeOutcome::notInUse:
             // No current record (a Detail that found no album, a rebuild
@@ -217,7 +223,7 @@ void AlbumInfoDialog::Delete() {
         case ChangeOutcome::done:
             break;
         case ChangeOutcome::stale:
-            FormShow(stored);
+            StoredShow(stored);
             return;
         case ChangeOutcome::notInUse:
             return;

@@ -46,6 +46,9 @@ class AlbumInfoDialog : public AlbumDialog {
     void Start();
     void Show();
     void FormShow(const AlbumRecord& record);
+    // Shows what the slot holds now, after a change found it no longer held
+    // the album shown, and stands on it for the next step.
+    void StoredShow(const AlbumRecord& stored);
     void Step(int direction);
     void TablesRebuilt();
     void Edit();

@@ -276,6 +276,12 @@ TEST_F(AlbumBrowserTest, AnAlbumDeletedElsewhereIsShownAsStoredAndLeftAlone) {
     EXPECT_EQ(AlbumAt(reused), MakeAlbum("Meddle", "Pink Floyd"));
     EXPECT_EQ(Shown(info), "Meddle") << "shown as stored now";
     EXPECT_EQ(AlbumCount(), 4);
+    // The window now stands on the album it shows: Next and Prev walk on
+    // from Meddle, not from where Help! was.
+    Press(keys::Alt('N'));
+    EXPECT_EQ(Shown(info), "Wall, The");
+    Press(keys::Alt('P'));
+    EXPECT_EQ(Shown(info), "Meddle");
 }
 
 TEST_F(AlbumBrowserTest, DetailOpensTheSongsOwnAlbumFromEverySongIndex) {
