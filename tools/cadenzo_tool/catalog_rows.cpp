@@ -121,6 +121,11 @@ bool HeaderRead(const std::vector<std::string>& header, const std::vector<std::s
     };
     for (size_t f = 0; f < header.size(); ++f) {
         std::string name = Lower(Trimmed(header[f]));
+        if (name.empty()) {
+            reason = "column " + std::to_string(f + 1) + " has no name (the columns are " +
+                     list(columns) + ")";
+            return false;
+        }
         size_t c = 0;
         while (c < columns.size() && columns[c] != name) ++c;
         if (c == columns.size()) {

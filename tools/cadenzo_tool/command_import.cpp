@@ -93,7 +93,11 @@ int CommandImport(const ToolArgs& args) {
     size_t line = 0;
     std::string error, reason;
     ColumnOrder order;
-    if (!reader.Next(row, line, error)) {
+    // Blank lines before the header row are passed over, as between rows.
+    bool read;
+    while ((read = reader.Next(row, line, error)) && Blank(row)) {
+    }
+    if (!read) {
         if (StopSignal() != 0) {
             std::cerr << "cadenzo-tool: stopped by " << SignalName(StopSignal())
                       << " before the header row was read; nothing was stored\n";
@@ -104,8 +108,8 @@ int CommandImport(const ToolArgs& args) {
                       << std::strerror(reader.ReadError()) << "\n";
             return exitFailure;
         }
-        std::cerr << "cadenzo-tool: " << shownName
-                  << ": line 1: " << (error.empty() ? "no header row" : error)
+        std::cerr << "cadenzo-tool: " << shownName << ": line " << line << ": "
+                  << (error.empty() ? "no header row" : error)
                   << "; the header row names the columns " << ColumnList(columns) << "\n";
         return exitFailure;
     }
