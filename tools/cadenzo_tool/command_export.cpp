@@ -25,7 +25,9 @@ int CommandExport(const ToolArgs& args) {
     DbTable*& table = songs ? session.songs : session.albums;
     if (!session.OpenForReading(def, table, std::cerr)) return exitFailure;
 
-    OutputFile out(args.outputPath.empty() ? args.output : args.outputPath, args.output);
+    // "-" is named as standard output in messages, as no name is.
+    OutputFile out(args.outputPath.empty() ? args.output : args.outputPath,
+                   args.output == "-" ? std::string() : args.output);
     out.InterruptionCheckSet([] { return StopSignal() != 0; });
     if (!out.Open()) {
         std::cerr << "cadenzo-tool: " << out.Error() << "\n";
