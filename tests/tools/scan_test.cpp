@@ -247,7 +247,7 @@ TEST_F(Scan, CommandLineMistakesAndMissingFolders) {
     fs::create_directory(tables_);
     r = Run({"scan", "clean"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("cannot open the Song table"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no Song table in the directory " + tables_), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(tables_ + "/SONG.DAT"));
 }
 

@@ -56,7 +56,22 @@ TEST_F(Conventions, DoubleDashEndsTheOptions) {
     // After it an option is an operand too many.
     r = RunHere({"--dir", "tables", "export", "--", "songs", "--bulk"});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.err.find("export takes 1 operand(s)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("export takes 1 operand, not 2"), std::string::npos) << r.err;
+}
+
+// The options that take a value take it joined as well: --output=FILE,
+// -oFILE, -CDIR, as getopt-style tools do.
+TEST_F(Conventions, OptionValuesJoined) {
+    ASSERT_EQ(RunHere({"-Ctables", "create"}).exitCode, 0);
+    Write("one.csv", "name,artist,album\nA,B,C\n");
+    ASSERT_EQ(RunHere({"--dir=tables", "import", "songs", "one.csv"}).exitCode, 0);
+    for (const char* option : {"--output=joined.csv", "-ojoined.csv"}) {
+        std::filesystem::remove(In("joined.csv"));
+        ToolResult r = RunHere({"-Ctables", "export", "songs", option});
+        EXPECT_EQ(r.exitCode, 0) << option << ": " << r.err;
+        EXPECT_EQ(r.out, "Exported 1 song to joined.csv.\n") << option;
+        EXPECT_EQ(FileText(In("joined.csv")), "name,artist,album\r\nA,B,C\r\n") << option;
+    }
 }
 
 // create makes the catalogue directory it is given, with its parents, as the

@@ -174,6 +174,8 @@ int ToolMain(int argc, char** argv) {
     std::string dir, command;
     ToolArgs args;
     bool help = false, optionsEnded = false;
+    std::string outputOption;        // -o, --output or their joined forms, as typed
+    std::vector<std::string> given;  // the options as typed, for naming a misplaced one
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (optionsEnded || a == "-" || a.empty() || a[0] != '-') {
@@ -193,6 +195,8 @@ int ToolMain(int argc, char** argv) {
             dir = argv[++i];
         } else if (a.rfind("--dir=", 0) == 0) {
             dir = a.substr(6);
+        } else if (a.rfind("-C", 0) == 0) {
+            dir = a.substr(2);
         } else if (a == "--force") {
             args.force = true;
         } else if (a == "--bulk") {
@@ -206,9 +210,15 @@ int ToolMain(int argc, char** argv) {
         } else if (a == "-o" || a == "--output") {
             if (i + 1 >= argc) return Usage(a + " needs a file name");
             args.output = argv[++i];
+            outputOption = a;
+        } else if (a.rfind("--output=", 0) == 0 || a.rfind("-o", 0) == 0) {
+            args.output = a.substr(a[1] == '-' ? 9 : 2);
+            outputOption = a;
+            if (args.output.empty()) return Usage(a + " needs a file name");
         } else {
             return Usage("unknown option " + a);
         }
+        if (a.size() > 1 && a[0] == '-' && !optionsEnded) given.push_back(a);
     }
     if (command.empty()) {
         if (help) {
@@ -225,18 +235,35 @@ int ToolMain(int argc, char** argv) {
     }
     bool takesForce = command == "create", takesBulk = command == "import" || command == "scan",
          takesOutput = command == "export" || command == "report", takesCp437 = command == "report";
-    if ((args.force && !takesForce) || (args.bulk && !takesBulk) ||
-        (!args.output.empty() && !takesOutput) || (args.cp437 && !takesCp437) ||
-        ((args.dryRun || args.verbose) && command != "scan"))
-        return Usage("an option does not belong to " + command);
+    const bool takesScanOptions = command == "scan";
+    for (const std::string& option : given) {
+        bool belongs = true;
+        if (option == "--force")
+            belongs = takesForce;
+        else if (option == "--bulk")
+            belongs = takesBulk;
+        else if (option == "--cp437")
+            belongs = takesCp437;
+        else if (option == "--dry-run" || option == "--verbose" || option == "-v")
+            belongs = takesScanOptions;
+        else if (option == outputOption)
+            belongs = takesOutput;
+        if (!belongs)
+            return Usage(option + " does not belong to " + command + "; see 'cadenzo-tool " +
+                         command + " --help'");
+    }
     if (command == "scan" && args.operands.empty())
         return Usage("scan needs at least one folder; see 'cadenzo-tool scan --help'");
     size_t operands = command == "import"                            ? 2
                       : (command == "export" || command == "report") ? 1
                                                                      : 0;
     if (command != "scan" && args.operands.size() != operands)
-        return Usage(command + " takes " + std::to_string(operands) +
-                     " operand(s); see 'cadenzo-tool " + command + " --help'");
+        return Usage(command + " takes " +
+                     (operands == 0   ? std::string("no operands")
+                      : operands == 1 ? std::string("1 operand")
+                                      : std::to_string(operands) + " operands") +
+                     ", not " + std::to_string(args.operands.size()) + "; see 'cadenzo-tool " +
+                     command + " --help'");
     if ((command == "import" || command == "export") && args.operands[0] != "songs" &&
         args.operands[0] != "albums")
         return Usage(command + ": 'songs' or 'albums' expected, not '" + args.operands[0] + "'");
