@@ -263,7 +263,9 @@ int CommandScan(const ToolArgs& args) {
         std::cerr << "cadenzo-tool: "
                   << (stop != 0 ? "stopped by " + SignalName(stop) : std::string("output closed"))
                   << " after " << counts.filesRead << " of " << total << " audio files"
-                  << (failed ? "" : "; the tables are closed complete with what was stored")
+                  << (args.dryRun ? "; nothing was stored (dry run)"
+                      : failed    ? ""
+                                  : "; the tables are closed complete with what was stored")
                   << "\n";
     if (args.dryRun) std::cout << "Dry run: nothing was stored.\n";
     SummaryLine("Audio files read", counts.filesRead);
