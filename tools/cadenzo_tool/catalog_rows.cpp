@@ -44,6 +44,39 @@ std::string ControlName(unsigned char c) {
     }
 }
 
+// The code point of the UTF-8 sequence at `at`, or nothing when the bytes
+// there are not a valid sequence (a stray or cut byte, an overlong form).
+std::optional<char32_t> Utf8CodePoint(const std::string& utf8, size_t at) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(utf8[i]); };
+    const unsigned char lead = byte(at);
+    size_t length = lead < 0x80                   ? 1
+                    : lead >= 0xF0 && lead < 0xF5 ? 4
+                    : lead >= 0xE0                ? 3
+                    : lead >= 0xC2 && lead < 0xE0 ? 2
+                                                  : 0;
+    if (length == 0 || at + length > utf8.size()) return std::nullopt;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return std::nullopt;
+        c = (c << 6) | (byte(at + i) & 0x3F);
+    }
+    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < least[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+    return c;
+}
+
+size_t Utf8Length(char32_t c) {
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
+// "U+00F8".
+std::string CodePointName(char32_t c) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string digits;
+    for (; c != 0 || digits.size() < 4; c >>= 4) digits.insert(digits.begin(), hex[c & 15]);
+    return "U+" + digits;
+}
+
 // The field in code page 437, refused when it holds a control character,
 // cannot be held or is longer than the capacity. A control character is
 // refused although code page 437 can store some of them, because the stored
@@ -62,8 +95,12 @@ std::optional<std::string> Field(const std::string& utf8, const std::string& col
     size_t bad = 0;
     auto bytes = cp437::FromUtf8(utf8, &bad);
     if (!bytes) {
-        reason = column + ": character at byte " + std::to_string(bad + 1) +
-                 " is not valid UTF-8 or has no code page 437 equivalent";
+        reason = column + ": character at byte " + std::to_string(bad + 1);
+        if (auto codePoint = Utf8CodePoint(utf8, bad))
+            reason += ", '" + utf8.substr(bad, Utf8Length(*codePoint)) + "' (" +
+                      CodePointName(*codePoint) + "), has no code page 437 equivalent";
+        else
+            reason += " is not valid UTF-8";
         return std::nullopt;
     }
     if (bytes->size() > capacity) {
