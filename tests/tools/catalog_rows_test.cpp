@@ -20,6 +20,8 @@ TEST(CatalogRows, SongRowsPassTheWindowsRules) {
         {{"the end", "Doors", "X"}, true, "end, the", "Doors", ""},
         // UTF-8 in, code page 437 stored.
         {{"Ace", "Mot\xC3\xB6rhead", "X"}, true, "Ace", "Mot\x94rhead", ""},
+        // The same letter decomposed: an o and a combining diaeresis.
+        {{"Ace", "Moto\xCC\x88rhead", "X"}, true, "Ace", "Mot\x94rhead", ""},
         {{"", "a", "b"}, false, "", "", "name: empty"},
         {{"a", "b"}, false, "", "", "2 fields, 3 expected"},
         // A character outside code page 437 is named; a byte that is not UTF-8 is told apart.

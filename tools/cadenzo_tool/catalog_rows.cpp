@@ -4,6 +4,7 @@
 
 #include "catalog/records/string_helpers.h"
 #include "platform/text/cp437.h"
+#include "tools/cadenzo_tool/accent_compose.h"
 
 const std::vector<std::string> songColumns = {"name", "artist", "album"};
 const std::vector<std::string> albumColumns = {"name",         "artist",   "label",
@@ -81,8 +82,9 @@ std::string CodePointName(char32_t c) {
 // cannot be held or is longer than the capacity. A control character is
 // refused although code page 437 can store some of them, because the stored
 // byte would come back from export as another character.
-std::optional<std::string> Field(const std::string& utf8, const std::string& column,
+std::optional<std::string> Field(const std::string& given, const std::string& column,
                                  size_t capacity, std::string& reason) {
+    const std::string utf8 = AccentsCompose(given);
     // Bytes below 0x80 are never part of a longer UTF-8 sequence.
     for (size_t i = 0; i < utf8.size(); ++i) {
         auto c = static_cast<unsigned char>(utf8[i]);

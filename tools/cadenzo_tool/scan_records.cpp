@@ -4,6 +4,7 @@
 
 #include "catalog/records/string_helpers.h"
 #include "platform/text/cp437.h"
+#include "tools/cadenzo_tool/accent_compose.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ class Maker {
         // The symbols code page 437 shows for its bytes below 32 (a note, a
         // heart) would be control characters in the report files: text
         // fields hold none of them.
-        auto bytes = cp437::FromUtf8(utf8);
+        auto bytes = cp437::FromUtf8(AccentsCompose(utf8));
         bool printable = bytes.has_value();
         for (size_t i = 0; printable && i < bytes->size(); ++i)
             printable = static_cast<unsigned char>((*bytes)[i]) >= 0x20;
