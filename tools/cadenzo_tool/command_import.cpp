@@ -15,6 +15,7 @@
 #include "catalog/records/catalog_changes.h"
 #include "engine/status.h"
 #include "engine/tables/table_lifecycle.h"
+#include "tools/cadenzo_tool/catalog_access.h"
 #include "tools/cadenzo_tool/catalog_rows.h"
 #include "tools/cadenzo_tool/count_words.h"
 #include "tools/cadenzo_tool/csv.h"
@@ -131,7 +132,7 @@ int CommandImport(const ToolArgs& args) {
     if (!session.Open(def, table, !args.bulk, std::cerr)) return exitFailure;
 
     size_t stored = 0, refused = 0, lastLine = line;  // the last line dealt with
-    bool failed = false, outputLost = false;
+    bool failed = false, outputLost = false, storeFailed = false;
     ProgressBar progress(input.Size());
     auto complain = [&](const std::string& text) {
         progress.Clear();
@@ -171,13 +172,14 @@ int CommandImport(const ToolArgs& args) {
             ++refused;
             continue;
         }
-        complain("storing failed: " + CodeText());
-        failed = true;
+        complain("storing failed: " + CodeText() + CatalogDiskFullNote() +
+                 "; the import stops here");
+        failed = storeFailed = true;
         break;
     }
     int stop = StopSignal();
     outputLost = stop == 0 && OutputBroken();
-    bool restUnread = false;
+    bool restUnread = storeFailed;
     if (!failed && stop == 0 && !outputLost && !error.empty()) {
         complain(error + "; the rest of the file is not read");
         failed = restUnread = true;
@@ -190,7 +192,8 @@ int CommandImport(const ToolArgs& args) {
     if (args.bulk) {
         TableFlush(table);
         if (!DbStatus.ok) {
-            std::cerr << "cadenzo-tool: writing the table failed: " << CodeText() << "\n";
+            std::cerr << "cadenzo-tool: writing the table failed: " << CodeText()
+                      << CatalogDiskFullNote() << "\n";
             failed = true;
         }
     }
