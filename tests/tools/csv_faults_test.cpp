@@ -1,5 +1,5 @@
-// An import whose disk fills up: it stops at the row it could not store,
-// says that the rest of the file was not read, and keeps the rows before.
+// An import whose disk fills up, an export whose disk fails to read: each
+// stops where it could not go on and says how far it got.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,10 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ImportFaults : public ::testing::Test {
+class CsvFaults : public ::testing::Test {
   protected:
     void SetUp() override {
-        char templ[] = "/tmp/cadenzo-importfault-XXXXXX";
+        char templ[] = "/tmp/cadenzo-csvfault-XXXXXX";
         ASSERT_NE(mkdtemp(templ), nullptr);
         dir_ = templ;
         fs::create_directory(dir_ + "/tables");
@@ -54,7 +54,14 @@ class ImportFaults : public ::testing::Test {
     std::string dir_, here_, out_, err_;
 };
 
-TEST_F(ImportFaults, AFullDiskEndsTheImportAndSaysTheRestWasNotRead) {
+// Rows enough for several index pages, so that a read fails in the middle.
+std::string ManyRows() {
+    std::string text = "name,artist,album\n";
+    for (int i = 0; i < 400; ++i) text += "Song " + std::to_string(1000 + i) + ",X,Y\n";
+    return text;
+}
+
+TEST_F(CsvFaults, AFullDiskEndsTheImportAndSaysTheRestWasNotRead) {
     ToolArgs force;
     force.force = true;
     ASSERT_EQ(Run(CommandCreate, force), 0);
@@ -75,6 +82,43 @@ TEST_F(ImportFaults, AFullDiskEndsTheImportAndSaysTheRestWasNotRead) {
     EXPECT_NE(err_.find("; the import stops here\n"), std::string::npos) << err_;
     EXPECT_NE(out_.find("; the rest of songs.csv was not read.\n"), std::string::npos) << out_;
     EXPECT_EQ(out_.find("Stored 4 songs"), std::string::npos) << out_;
+}
+
+// A read that fails halfway: the file named is left as it was, and the
+// message says how far the export got and what mends a damaged table.
+TEST_F(CsvFaults, AFailedReadEndsTheExportAndLeavesTheFile) {
+    ToolArgs force;
+    force.force = true;
+    ASSERT_EQ(Run(CommandCreate, force), 0);
+    std::ofstream(dir_ + "/songs.csv") << ManyRows();
+    ASSERT_EQ(Import(true), 0) << err_;
+    std::ofstream(dir_ + "/out.csv") << "old";
+    ToolArgs args;
+    args.operands = {"songs"};
+    args.output = "out.csv";
+    args.outputPath = dir_ + "/out.csv";
+    int reads = 0;
+    {
+        FaultInjector counting;
+        ASSERT_EQ(Run(CommandExport, args), 0) << err_;
+        reads = counting.Count(FileCall::read);
+    }
+    ASSERT_GT(reads, 4);
+    std::ofstream(dir_ + "/out.csv") << "old";
+    {
+        FaultInjector faults;
+        faults.FailFrom(FileCall::read, reads / 2, EIO);
+        EXPECT_EQ(Run(CommandExport, args), 1);
+    }
+    EXPECT_NE(err_.find(" failed: code "), std::string::npos) << err_;
+    EXPECT_NE(err_.find("; the export stopped after "), std::string::npos) << err_;
+    EXPECT_NE(err_.find(" songs, out.csv is left as it was; 'cadenzo-tool rebuild' mends a damaged "
+                        "table\n"),
+              std::string::npos)
+        << err_;
+    std::ifstream in(dir_ + "/out.csv");
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "old");
 }
 
 }  // namespace
