@@ -148,6 +148,13 @@ TEST_F(BadInput, TheHeaderNamesTheColumnsInAnyOrder) {
         EXPECT_EQ(r.exitCode, 1) << c.header;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.header << ": " << r.err;
     }
+    // A file saved as UTF-16 is named as such, not read as garbled column names.
+    Write("utf16.csv", std::string("\xFF\xFEn\0a\0m\0e\0\n\0", 12));
+    r = Run({"import", "songs", In("utf16.csv")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "cadenzo-tool: " + In("utf16.csv") +
+                         ": the file is UTF-16 text; import reads UTF-8 (save it as CSV in UTF-8, "
+                         "or convert it with 'iconv -f UTF-16 -t UTF-8')\n");
     // Blank lines before the header are passed over.
     ASSERT_EQ(Run({"create", "--force"}).exitCode, 0);
     Write("blank.csv", "\r\n\nname,artist,album\r\nA,B,C\r\n");

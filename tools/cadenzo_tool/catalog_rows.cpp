@@ -102,7 +102,7 @@ std::optional<std::string> Field(const std::string& given, const std::string& co
             reason += ", '" + utf8.substr(bad, Utf8Length(*codePoint)) + "' (" +
                       CodePointName(*codePoint) + "), has no code page 437 equivalent";
         else
-            reason += " is not valid UTF-8";
+            reason += " is not valid UTF-8 (the file must be UTF-8 text)";
         return std::nullopt;
     }
     if (bytes->size() > capacity) {

@@ -114,6 +114,15 @@ int CommandImport(const ToolArgs& args) {
                   << "; the header row names the columns " << ColumnList(columns) << "\n";
         return exitFailure;
     }
+    // Spreadsheets save "Unicode text" as UTF-16, which the reader would take
+    // for a header of garbled names.
+    const std::string& first = row.empty() ? std::string() : row[0];
+    if (first.rfind("\xFF\xFE", 0) == 0 || first.rfind("\xFE\xFF", 0) == 0) {
+        std::cerr << "cadenzo-tool: " << shownName
+                  << ": the file is UTF-16 text; import reads UTF-8 (save it as CSV in UTF-8, or "
+                     "convert it with 'iconv -f UTF-16 -t UTF-8')\n";
+        return exitFailure;
+    }
     if (!HeaderRead(row, columns, required, order, reason)) {
         std::cerr << "cadenzo-tool: " << shownName << ": line " << line
                   << ": header row: " << reason << "\n";
