@@ -232,9 +232,20 @@ TEST_F(Tool, RefusesWhatItCannotDo) {
     }
     EXPECT_TRUE(fs::is_empty(tables_)) << "a failed rebuild creates nothing";
 
+    // With one table there, create (which would need --force and replace
+    // both) is not offered for the other.
+    ASSERT_EQ(Run({"create"}).exitCode, 0);
+    fs::remove(tables_ + "/ALBUM.DAT");
+    ToolResult r = Run({"export", "albums"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "cadenzo-tool: no Album table in the directory " + tables_ +
+                         " (ALBUM.DAT is missing, though SONG.DAT is there)\n");
+    fs::remove_all(tables_);
+    fs::create_directory(tables_);
+
     ASSERT_EQ(Run({"create"}).exitCode, 0);
     Write("bad_header.csv", "title,artist,album\nx,y,z\n");
-    ToolResult r = Run({"import", "songs", In("bad_header.csv")});
+    r = Run({"import", "songs", In("bad_header.csv")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("line 1: header row: unknown column 'title' (the columns are "
                          "name,artist,album)"),

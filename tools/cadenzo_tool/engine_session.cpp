@@ -196,10 +196,18 @@ void OpenFailure(const CatalogTableDefinition& definition, const std::string& pr
     const std::string save = TableFileName(definition.rebuildName, kSaveExtension);
     if (problem.empty() && DbStatus.code == DbCode::fileNotFound && !FileExists(data) &&
         !FileExists(save)) {
+        // Only when neither table is there is create the remedy: with the
+        // other table present, its --force would replace that one too.
+        const CatalogTableDefinition& other =
+            &definition == &songTableDefinition ? albumTableDefinition : songTableDefinition;
+        const std::string otherData = TableFileName(other.openName, kDataExtension);
         err << "cadenzo-tool: no " << definition.openName << " table in " << CatalogDirectoryWords()
-            << " (" << FileResolveName(data, true)
-            << " is missing); 'cadenzo-tool create' makes empty tables, --dir DIR names "
-               "another catalogue\n";
+            << " (" << FileResolveName(data, true) << " is missing";
+        if (FileExists(otherData))
+            err << ", though " << FileResolveName(otherData, false) << " is there)\n";
+        else
+            err << "); 'cadenzo-tool create' makes empty tables, --dir DIR names another "
+                   "catalogue\n";
         return;
     }
     err << "cadenzo-tool: cannot open the " << definition.openName << " table: " << CodeText();
