@@ -108,7 +108,10 @@ TEST(AudioFileNamed, ByExtensionInAnyCase) {
     for (const char* yes : {"a.mp3", "a.FLAC", "a.b.ogg", "x.oga", "x.opus", "x.m4a", "x.m4b",
                             "x.mp4", "x.wma", "x.asf", "x.wav", "x.aif", "x.aiff", "x.AiFc"})
         EXPECT_TRUE(AudioFileNamed(yes)) << yes;
-    for (const char* no : {"mp3", ".mp3", "a.mp3.txt", "a.jpg", "a.", "a.mp", "cover.png"})
+    // "._" names are the companion files macOS leaves beside each file it
+    // copies onto other disks: its metadata, never audio.
+    for (const char* no :
+         {"mp3", ".mp3", "a.mp3.txt", "a.jpg", "a.", "a.mp", "cover.png", "._a.mp3", "._B.FLAC"})
         EXPECT_FALSE(AudioFileNamed(no)) << no;
 }
 

@@ -107,6 +107,9 @@ class Walker {
 bool AudioFileNamed(const std::string& name) {
     static const char* const extensions[] = {"mp3", "flac", "ogg", "oga", "opus", "m4a",  "m4b",
                                              "mp4", "wma",  "asf", "wav", "aif",  "aiff", "aifc"};
+    // macOS writes a "._NAME" companion holding NAME's metadata beside every
+    // file it copies onto a disk of another kind; it is never audio.
+    if (name.rfind("._", 0) == 0) return false;
     size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return false;
     std::string ext = name.substr(dot + 1);

@@ -38,7 +38,7 @@ struct FolderWalk {
 
 // True when the name ends in the extension of an audio format the scan
 // reads (letter case ignored): mp3, flac, ogg, oga, opus, m4a, m4b, mp4,
-// wma, asf, wav, aif, aiff, aifc.
+// wma, asf, wav, aif, aiff, aifc; never for a "._" companion file of macOS.
 bool AudioFileNamed(const std::string& name);
 
 // Walks each path in turn. `shown` and `opened` are parallel: the paths as
