@@ -40,6 +40,16 @@ TEST_F(Conventions, DashIsStandardInputAndOutput) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "name,artist,album\r\nHelp,\"Beatles, The\",Help!\r\n");
     EXPECT_EQ(r.out, Run({"export", "songs"}).out);
+    // FILE may follow the table as well, '-' included.
+    EXPECT_EQ(Run({"export", "songs", "-"}).out, r.out);
+    r = Run({"export", "songs", In("after.csv")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(FileText(In("after.csv")), Run({"export", "songs"}).out);
+    r = Run({"export", "songs", In("after.csv"), "-o", "-"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("export: FILE given twice, after the table and with -o"),
+              std::string::npos)
+        << r.err;
 }
 
 // "--" ends the options, so that a file whose name begins with a dash can be
@@ -54,9 +64,9 @@ TEST_F(Conventions, DoubleDashEndsTheOptions) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "Stored 1 song, refused 0 rows.\n");
     // After it an option is an operand too many.
-    r = RunHere({"--dir", "tables", "export", "--", "songs", "--bulk"});
+    r = RunHere({"--dir", "tables", "export", "--", "songs", "-out.csv", "--bulk"});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.err.find("export takes 1 operand, not 2"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("export takes 1 or 2 operands, not 3"), std::string::npos) << r.err;
 }
 
 // The options that take a value take it joined as well: --output=FILE,

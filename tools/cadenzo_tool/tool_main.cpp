@@ -32,7 +32,8 @@ const char* const toolHelp =
     "  check                         check indexes and data against each other\n"
     "  import songs|albums FILE [--bulk]\n"
     "                                store CSV rows (--bulk for large files)\n"
-    "  export songs|albums [-o FILE] write a CSV file in name order\n"
+    "  export songs|albums [FILE | -o FILE]\n"
+    "                                write a CSV file in name order\n"
     "  rebuild                       rebuild both tables from their data files\n"
     "  report songs|albums|detail [-o FILE] [--cp437]\n"
     "                                write a report as the program does\n"
@@ -102,7 +103,7 @@ const std::map<std::string, std::string> commandHelp = {
      "Exit status: 0 every row stored, 1 some row refused or a failure, 128+N stopped\n"
      "by signal N.\n"},
     {"export",
-     "Usage: cadenzo-tool export songs|albums [-o FILE]\n"
+     "Usage: cadenzo-tool export songs|albums [FILE | -o FILE]\n"
      "Writes every record in use as CSV (UTF-8, header row) in name order, to\n"
      "standard output or to FILE ('-' is standard output). FILE is written beside\n"
      "itself under a temporary name and put in place only when complete: after a\n"
@@ -255,14 +256,22 @@ int ToolMain(int argc, char** argv) {
     }
     if (command == "scan" && args.operands.empty())
         return Usage("scan needs at least one folder; see 'cadenzo-tool scan --help'");
+    // export's FILE may also follow the table, as import's does.
+    if (command == "export" && args.operands.size() == 2) {
+        if (!args.output.empty())
+            return Usage("export: FILE given twice, after the table and with " + outputOption);
+        args.output = args.operands[1];
+        args.operands.pop_back();
+    }
     size_t operands = command == "import"                            ? 2
                       : (command == "export" || command == "report") ? 1
                                                                      : 0;
     if (command != "scan" && args.operands.size() != operands)
         return Usage(command + " takes " +
-                     (operands == 0   ? std::string("no operands")
-                      : operands == 1 ? std::string("1 operand")
-                                      : std::to_string(operands) + " operands") +
+                     (command == "export" ? std::string("1 or 2 operands")
+                      : operands == 0     ? std::string("no operands")
+                      : operands == 1     ? std::string("1 operand")
+                                          : std::to_string(operands) + " operands") +
                      ", not " + std::to_string(args.operands.size()) + "; see 'cadenzo-tool " +
                      command + " --help'");
     if ((command == "import" || command == "export") && args.operands[0] != "songs" &&
