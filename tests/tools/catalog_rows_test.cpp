@@ -128,6 +128,11 @@ TEST(CatalogRows, HeaderColumnsByNameInAnyOrder) {
         {true, {"title", "artist", "album"}, {}, "unknown column 'title'"},
         {true, {"name", "artist", "album", "year"}, {}, "unknown column 'year'"},
         {true, {"name", "Name", "artist", "album"}, {}, "the column 'name' is named twice"},
+        // Nothing from the file reaches the terminal as a control sequence,
+        // and a name is shown at most 40 characters long.
+        {true, {"\x1B[31mred\x07", "artist", "album"}, {}, "unknown column '\\x1B[31mred\\x07' ("},
+        {true, {"caf\xC3\xA9\xC2\x9B\xFF"}, {}, "unknown column 'caf\xC3\xA9\\xC2\\x9B\\xFF' ("},
+        {true, {std::string(50, 'y')}, {}, "unknown column '" + std::string(40, 'y') + "...' ("},
         {false, {"artist", "name"}, {1, 0, -1, -1, -1, -1, -1, -1, -1}, ""},
         {false, {"name", "label"}, {}, "the required column 'artist' is missing"},
     };

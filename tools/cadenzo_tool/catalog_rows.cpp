@@ -5,6 +5,7 @@
 #include "catalog/records/string_helpers.h"
 #include "platform/text/cp437.h"
 #include "tools/cadenzo_tool/accent_compose.h"
+#include "tools/cadenzo_tool/shown_text.h"
 
 const std::vector<std::string> songColumns = {"name", "artist", "album"};
 const std::vector<std::string> albumColumns = {"name",         "artist",   "label",
@@ -168,8 +169,8 @@ bool HeaderRead(const std::vector<std::string>& header, const std::vector<std::s
         size_t c = 0;
         while (c < columns.size() && columns[c] != name) ++c;
         if (c == columns.size()) {
-            reason = "unknown column '" + Trimmed(header[f]) + "' (the columns are " +
-                     list(columns) + ")";
+            reason = "unknown column '" + ShownText(Trimmed(header[f]), 40) +
+                     "' (the columns are " + list(columns) + ")";
             return false;
         }
         if (order.fieldOf[c] >= 0) {
@@ -276,7 +277,8 @@ bool MediaParse(const std::string& text, uint16_t& media, std::string& reason) {
                 }
             }
             if (!known) {
-                reason = "media: unknown medium '" + Trimmed(text.substr(start, end - start)) +
+                reason = "media: unknown medium '" +
+                         ShownText(Trimmed(text.substr(start, end - start)), 40) +
                          "' (CD, LP, Cassette, 45, EP, DAT)";
                 return false;
             }

@@ -17,6 +17,7 @@
 
 struct WalkedFile {
     std::string shown;   // the path as the user gave it, joined with the names below it
+                         // (control characters in them escaped, see ShownText)
     std::string opened;  // the path to open (absolute when the user's was relative)
     // True for a file found below a folder (open it without following a
     // link); false for a file the user named, which is opened as named.
