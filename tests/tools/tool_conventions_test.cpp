@@ -93,6 +93,7 @@ TEST_F(Conventions, CreateMakesAMissingCatalogueDirectory) {
     EXPECT_FALSE(std::filesystem::exists(In("new")));
     r = RunHere({"--dir", "new/catalogue", "create"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Created empty Song and Album tables in the directory new/catalogue.\n");
     EXPECT_TRUE(std::filesystem::exists(In("new/catalogue/SONG.DAT")));
     EXPECT_EQ(RunHere({"--dir", "new/catalogue", "check"}).exitCode, 0);
     Write("file", "not a directory");
