@@ -20,16 +20,34 @@ TEST(CatalogRows, SongRowsPassTheWindowsRules) {
         {{"the end", "Doors", "X"}, true, "end, the", "Doors", ""},
         // UTF-8 in, code page 437 stored.
         {{"Ace", "Mot\xC3\xB6rhead", "X"}, true, "Ace", "Mot\x94rhead", ""},
+        // The same letter decomposed: an o and a combining diaeresis.
+        {{"Ace", "Moto\xCC\x88rhead", "X"}, true, "Ace", "Mot\x94rhead", ""},
         {{"", "a", "b"}, false, "", "", "name: empty"},
         {{"a", "b"}, false, "", "", "2 fields, 3 expected"},
-        {{"a", "\xF0\x9F\x8E\xB5", "b"}, false, "", "", "artist: character at byte 1"},
+        // A character outside code page 437 is named; a byte that is not UTF-8 is told apart.
+        {{"a", "\xF0\x9F\x8E\xB5", "b"},
+         false,
+         "",
+         "",
+         "artist: character at byte 1, '\xF0\x9F\x8E\xB5' (U+1F3B5), has no code page 437"},
+        {{"a", "Bj\xC3\xB8rk", "b"},
+         false,
+         "",
+         "",
+         "artist: character at byte 3, '\xC3\xB8' (U+00F8), has no code page 437 equivalent"},
+        {{"a", "caf\xE9", "b"}, false, "", "", "artist: character at byte 4 is not valid UTF-8"},
+        {{"a", "\xC0\xAF", "b"}, false, "", "", "artist: character at byte 1 is not valid UTF-8"},
         // Length counts code page 437 characters, before the article rule.
         {{std::string(50, 'x'), "a", "b"}, true, std::string(50, 'x'), "a", ""},
         {{std::string(51, 'x'), "a", "b"}, false, "", "", "name: 51 characters, at most 50"},
         // 50 letters of two UTF-8 bytes each are 50 characters of code page 437.
         {{"a", Repeat("\xC3\xB6", 50), "b"}, true, "a", std::string(50, '\x94'), ""},
         {{"a", Repeat("\xC3\xB6", 51), "b"}, false, "", "", "artist: 51 characters"},
-        {{std::string(50, '\xC3') /* cut UTF-8 */, "a", "b"}, false, "", "", "name: character"},
+        {{std::string(50, '\xC3') /* cut UTF-8 */, "a", "b"},
+         false,
+         "",
+         "",
+         "name: character at byte 1 is not valid UTF-8"},
         // A 50-character text with the article is kept as typed: the moved
         // form would not fit.
         {{"The " + std::string(46, 'y'), "a", "b"}, true, "The " + std::string(46, 'y'), "a", ""},
@@ -110,6 +128,11 @@ TEST(CatalogRows, HeaderColumnsByNameInAnyOrder) {
         {true, {"title", "artist", "album"}, {}, "unknown column 'title'"},
         {true, {"name", "artist", "album", "year"}, {}, "unknown column 'year'"},
         {true, {"name", "Name", "artist", "album"}, {}, "the column 'name' is named twice"},
+        // Nothing from the file reaches the terminal as a control sequence,
+        // and a name is shown at most 40 characters long.
+        {true, {"\x1B[31mred\x07", "artist", "album"}, {}, "unknown column '\\x1B[31mred\\x07' ("},
+        {true, {"caf\xC3\xA9\xC2\x9B\xFF"}, {}, "unknown column 'caf\xC3\xA9\\xC2\\x9B\\xFF' ("},
+        {true, {std::string(50, 'y')}, {}, "unknown column '" + std::string(40, 'y') + "...' ("},
         {false, {"artist", "name"}, {1, 0, -1, -1, -1, -1, -1, -1, -1}, ""},
         {false, {"name", "label"}, {}, "the required column 'artist' is missing"},
     };

@@ -31,15 +31,18 @@ TEST(Csv, ReadsQuotedFieldsAndLineNumbers) {
         "\xEF\xBB\xBFname,artist,album\r\n"
         "Help,\"Beatles, The\",Help!\r\n"
         "\"Say \"\"Hi\"\"\",,\"two\nlines\"\n"
+        "12\" Mix,a\"b\",\"\"\"x\"\"\"\n"
         "last,row,no end",
         &lines, &error);
     EXPECT_EQ(error, "");
-    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"name", "artist", "album"}));
     EXPECT_EQ(rows[1], (std::vector<std::string>{"Help", "Beatles, The", "Help!"}));
     EXPECT_EQ(rows[2], (std::vector<std::string>{"Say \"Hi\"", "", "two\nlines"}));
-    EXPECT_EQ(rows[3], (std::vector<std::string>{"last", "row", "no end"}));
-    EXPECT_EQ(lines, (std::vector<size_t>{1, 2, 3, 5}));
+    // A quote inside an unquoted field stands for itself.
+    EXPECT_EQ(rows[3], (std::vector<std::string>{"12\" Mix", "a\"b\"", "\"x\""}));
+    EXPECT_EQ(rows[4], (std::vector<std::string>{"last", "row", "no end"}));
+    EXPECT_EQ(lines, (std::vector<size_t>{1, 2, 3, 5, 6}));
 }
 
 // A source that hands out its text `step` bytes at a time, as a pipe may,
@@ -123,7 +126,6 @@ TEST(Csv, RefusesMalformedRecords) {
     } cases[] = {
         {"a,b\n\"open,c\n", 1},
         {"a,\"b\"x,c\n", 0},
-        {"a,b\"c\n", 0},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -58,6 +58,18 @@ TEST_F(FolderWalkTest, NameOrderWithFoldersWhereTheirNamesFall) {
     EXPECT_EQ(Shown(Walk({"t/B/"}))[0], "t/B/10.flac");
 }
 
+// A name with control characters is shown escaped, so that a message never
+// sends it to the terminal as a control sequence; it is opened as it is.
+TEST_F(FolderWalkTest, ControlCharactersInNamesAreShownEscaped) {
+    File("e/\x1B]0;title\x07.mp3");
+    File("e/tab\there.txt");
+    FolderWalk w = Walk({"e"});
+    EXPECT_EQ(Shown(w), std::vector<std::string>{"e/\\x1B]0;title\\x07.mp3"});
+    ASSERT_EQ(w.audioFiles.size(), 1u);
+    EXPECT_EQ(w.audioFiles[0].opened, dir_ + "/e/\x1B]0;title\x07.mp3");
+    EXPECT_EQ(w.otherFiles, std::vector<std::string>{"e/tab\\x09here.txt"});
+}
+
 TEST_F(FolderWalkTest, NoLinkIsFollowedAndNoFolderWalkedTwice) {
     File("t/in/song.mp3");
     File("out/far.mp3");
@@ -108,7 +120,10 @@ TEST(AudioFileNamed, ByExtensionInAnyCase) {
     for (const char* yes : {"a.mp3", "a.FLAC", "a.b.ogg", "x.oga", "x.opus", "x.m4a", "x.m4b",
                             "x.mp4", "x.wma", "x.asf", "x.wav", "x.aif", "x.aiff", "x.AiFc"})
         EXPECT_TRUE(AudioFileNamed(yes)) << yes;
-    for (const char* no : {"mp3", ".mp3", "a.mp3.txt", "a.jpg", "a.", "a.mp", "cover.png"})
+    // "._" names are the companion files macOS leaves beside each file it
+    // copies onto other disks: its metadata, never audio.
+    for (const char* no :
+         {"mp3", ".mp3", "a.mp3.txt", "a.jpg", "a.", "a.mp", "cover.png", "._a.mp3", "._B.FLAC"})
         EXPECT_FALSE(AudioFileNamed(no)) << no;
 }
 

@@ -95,4 +95,31 @@ TEST(ProgressBar, CountsTheUnitItIsGiven) {
               "[" + std::string(8, '#') + std::string(32, ' ') + "] 20%  500 files/s, 0:08 left");
 }
 
+// A narrow terminal gets a shorter bar, then none, and never a line that
+// reaches its last column (where it would wrap at every redraw).
+TEST(ProgressBar, FitsANarrowTerminal) {
+    const struct {
+        std::size_t columns;
+        std::string line;
+    } cases[] = {
+        {80, "[" + std::string(10, '#') + std::string(30, ' ') + "] 25%  300 rows/s, 0:06 left"},
+        {40, "[" + std::string(2, '#') + std::string(8, ' ') + "] 25%  300 rows/s, 0:06 left"},
+        {30, "25%  300 rows/s, 0:06 left"},
+        {20, "25%  300 rows/s, 0:"},
+    };
+    for (const auto& c : cases) {
+        Drawn drawn;
+        ProgressBar::Clock::time_point now{};
+        ProgressBar bar(
+            1000, drawn.file(), [&] { return now; }, "row", c.columns);
+        bar.Show(0, 0);
+        now += 2s;
+        bar.Show(250, 600);
+        EXPECT_EQ(drawn.Last(), c.line) << c.columns;
+        std::string all = drawn.Text();
+        std::string last = all.substr(all.rfind('\r') + 1);
+        EXPECT_LT(last.size(), c.columns) << c.columns << ": the wiping spaces fit too";
+    }
+}
+
 }  // namespace

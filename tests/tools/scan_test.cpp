@@ -247,7 +247,7 @@ TEST_F(Scan, CommandLineMistakesAndMissingFolders) {
     fs::create_directory(tables_);
     r = Run({"scan", "clean"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("cannot open the Song table"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no Song table in the directory " + tables_), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(tables_ + "/SONG.DAT"));
 }
 
@@ -333,6 +333,18 @@ TEST_F(Scan, ClosedOutputStopsTheScan) {
               "complete with what was stored\n");
     EXPECT_EQ(Run({"export", "songs"}).out, "name,artist,album\r\nSong 0,Artist,Album\r\n");
     EXPECT_EQ(Run({"check"}).exitCode, 0);
+
+    // A dry run that loses its output has stored nothing, and says so.
+    ASSERT_EQ(Run({"create", "--force"}).exitCode, 0);
+    pid =
+        StartPiped({"--dir", tables_, "scan", "--dry-run", "few"}, dir_, readEnd, dir_ + "/piped");
+    ASSERT_GT(pid, 0);
+    close(readEnd);
+    EXPECT_EQ(ExitOf(pid), 1);
+    EXPECT_EQ(FileText(dir_ + "/piped.err"),
+              "cadenzo-tool: output closed after 1 of 5 audio files; nothing was stored (dry "
+              "run)\n");
+    EXPECT_EQ(Run({"export", "songs"}).out, "name,artist,album\r\n");
 }
 
 // A folder the scan may not read is listed as unreadable, and the walk goes

@@ -138,6 +138,8 @@ TEST_F(BadInput, TheHeaderNamesTheColumnsInAnyOrder) {
         {"songs", "name,artist,album,year\n", "line 1: header row: unknown column 'year'"},
         {"albums", "name,label\n", "the required column 'artist' is missing"},
         {"songs", "", "line 1: no header row"},
+        // A spreadsheet's empty last column.
+        {"songs", "name,artist,album,\n", "line 1: header row: column 4 has no name"},
     };
     for (const auto& c : cases) {
         Write("bad.csv", std::string(c.header) + "x,y,z\n");
@@ -146,6 +148,19 @@ TEST_F(BadInput, TheHeaderNamesTheColumnsInAnyOrder) {
         EXPECT_EQ(r.exitCode, 1) << c.header;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.header << ": " << r.err;
     }
+    // A file saved as UTF-16 is named as such, not read as garbled column names.
+    Write("utf16.csv", std::string("\xFF\xFEn\0a\0m\0e\0\n\0", 12));
+    r = Run({"import", "songs", In("utf16.csv")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "cadenzo-tool: " + In("utf16.csv") +
+                         ": the file is UTF-16 text; import reads UTF-8 (save it as CSV in UTF-8, "
+                         "or convert it with 'iconv -f UTF-16 -t UTF-8')\n");
+    // Blank lines before the header are passed over.
+    ASSERT_EQ(Run({"create", "--force"}).exitCode, 0);
+    Write("blank.csv", "\r\n\nname,artist,album\r\nA,B,C\r\n");
+    r = Run({"import", "songs", In("blank.csv")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Stored 1 song, refused 0 rows.\n");
     // A row with another number of fields than its header is refused alone.
     Write("short.csv", "name,artist,album\nOnly,two\nThree,full,fields\n");
     r = Run({"import", "songs", In("short.csv")});

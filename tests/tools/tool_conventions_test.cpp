@@ -40,6 +40,16 @@ TEST_F(Conventions, DashIsStandardInputAndOutput) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "name,artist,album\r\nHelp,\"Beatles, The\",Help!\r\n");
     EXPECT_EQ(r.out, Run({"export", "songs"}).out);
+    // FILE may follow the table as well, '-' included.
+    EXPECT_EQ(Run({"export", "songs", "-"}).out, r.out);
+    r = Run({"export", "songs", In("after.csv")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(FileText(In("after.csv")), Run({"export", "songs"}).out);
+    r = Run({"export", "songs", In("after.csv"), "-o", "-"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("export: FILE given twice, after the table and with -o"),
+              std::string::npos)
+        << r.err;
 }
 
 // "--" ends the options, so that a file whose name begins with a dash can be
@@ -54,9 +64,24 @@ TEST_F(Conventions, DoubleDashEndsTheOptions) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "Stored 1 song, refused 0 rows.\n");
     // After it an option is an operand too many.
-    r = RunHere({"--dir", "tables", "export", "--", "songs", "--bulk"});
+    r = RunHere({"--dir", "tables", "export", "--", "songs", "-out.csv", "--bulk"});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.err.find("export takes 1 operand(s)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("export takes 1 or 2 operands, not 3"), std::string::npos) << r.err;
+}
+
+// The options that take a value take it joined as well: --output=FILE,
+// -oFILE, -CDIR, as getopt-style tools do.
+TEST_F(Conventions, OptionValuesJoined) {
+    ASSERT_EQ(RunHere({"-Ctables", "create"}).exitCode, 0);
+    Write("one.csv", "name,artist,album\nA,B,C\n");
+    ASSERT_EQ(RunHere({"--dir=tables", "import", "songs", "one.csv"}).exitCode, 0);
+    for (const char* option : {"--output=joined.csv", "-ojoined.csv"}) {
+        std::filesystem::remove(In("joined.csv"));
+        ToolResult r = RunHere({"-Ctables", "export", "songs", option});
+        EXPECT_EQ(r.exitCode, 0) << option << ": " << r.err;
+        EXPECT_EQ(r.out, "Exported 1 song to joined.csv.\n") << option;
+        EXPECT_EQ(FileText(In("joined.csv")), "name,artist,album\r\nA,B,C\r\n") << option;
+    }
 }
 
 // create makes the catalogue directory it is given, with its parents, as the
@@ -68,6 +93,7 @@ TEST_F(Conventions, CreateMakesAMissingCatalogueDirectory) {
     EXPECT_FALSE(std::filesystem::exists(In("new")));
     r = RunHere({"--dir", "new/catalogue", "create"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Created empty Song and Album tables in the directory new/catalogue.\n");
     EXPECT_TRUE(std::filesystem::exists(In("new/catalogue/SONG.DAT")));
     EXPECT_EQ(RunHere({"--dir", "new/catalogue", "check"}).exitCode, 0);
     Write("file", "not a directory");

@@ -63,6 +63,10 @@ TEST_F(Tool, CreateImportCheckExportRebuild) {
     EXPECT_EQ(Size("SONG.IX"), 14092u);
     EXPECT_EQ(Size("ALBUM.DAT"), 282u);
     EXPECT_EQ(Size("ALBUM.IX"), 10428u);
+    // A new table has no journal yet; info names it as it will be made.
+    r = Run({"info"});
+    EXPECT_NE(r.out.find("  SONG.DIA: none yet (made by the first change)\n"), std::string::npos)
+        << r.out;
     r = Run({"create"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("--force"), std::string::npos);
@@ -108,6 +112,7 @@ TEST_F(Tool, CreateImportCheckExportRebuild) {
     EXPECT_NE(r.out.find("record slots: 6, free slots: 0"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("SONG.DAT: " + std::to_string(7 * 157) + " bytes"), std::string::npos)
         << r.out;
+    EXPECT_NE(r.out.find("SONG.DIA: 1 byte\n"), std::string::npos) << r.out;
 
     r = Run({"rebuild"});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
@@ -193,16 +198,30 @@ TEST_F(Tool, RefusesWhatItCannotDo) {
     struct Case {
         std::vector<std::string> args;
         int exitCode;
-        const char* text;
+        std::string text;
     } cases[] = {
-        {{"check"}, 2, "code 9903"},
-        {{"info"}, 1, "code 9903"},
-        {{"export", "songs"}, 1, "code 9903"},
-        {{"rebuild"}, 1, "10410"},
+        // No tables here: the message says where the tool looked and what makes them.
+        {{"check"},
+         2,
+         "no Song table in the directory " + tables_ +
+             " (SONG.DAT is missing); "
+             "'cadenzo-tool create' makes empty tables"},
+        {{"info"}, 1, "no Song table in the directory " + tables_},
+        {{"export", "songs"}, 1, "no Song table in the directory " + tables_},
+        {{"scan", "--dry-run", "."}, 1, "no Song table in the directory " + tables_},
+        {{"rebuild"},
+         1,
+         "no Song table in the directory " + tables_ +
+             " (SONG.DAT is missing); nothing was changed"},
         {{"frobnicate"}, 2, "unknown command frobnicate"},
-        {{"import", "songs"}, 2, "takes 2 operand"},
+        {{"import", "songs"}, 2, "import takes 2 operands, not 1"},
+        {{"info", "songs"}, 2, "info takes no operands, not 1"},
         {{"export", "tracks"}, 2, "'songs' or 'albums' expected"},
-        {{"export", "songs", "--bulk"}, 2, "does not belong"},
+        // A misplaced option is named, in the form it was typed.
+        {{"export", "songs", "--bulk"}, 2, "--bulk does not belong to export"},
+        {{"info", "-v"}, 2, "-v does not belong to info"},
+        {{"import", "songs", "-", "--output=x.csv"}, 2, "--output=x.csv does not belong to import"},
+        {{"export", "songs", "--output="}, 2, "--output= needs a file name"},
         {{"--bogus"}, 2, "unknown option --bogus"},
         {{}, 2, "no command"},
     };
@@ -213,9 +232,20 @@ TEST_F(Tool, RefusesWhatItCannotDo) {
     }
     EXPECT_TRUE(fs::is_empty(tables_)) << "a failed rebuild creates nothing";
 
+    // With one table there, create (which would need --force and replace
+    // both) is not offered for the other.
+    ASSERT_EQ(Run({"create"}).exitCode, 0);
+    fs::remove(tables_ + "/ALBUM.DAT");
+    ToolResult r = Run({"export", "albums"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "cadenzo-tool: no Album table in the directory " + tables_ +
+                         " (ALBUM.DAT is missing, though SONG.DAT is there)\n");
+    fs::remove_all(tables_);
+    fs::create_directory(tables_);
+
     ASSERT_EQ(Run({"create"}).exitCode, 0);
     Write("bad_header.csv", "title,artist,album\nx,y,z\n");
-    ToolResult r = Run({"import", "songs", In("bad_header.csv")});
+    r = Run({"import", "songs", In("bad_header.csv")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("line 1: header row: unknown column 'title' (the columns are "
                          "name,artist,album)"),

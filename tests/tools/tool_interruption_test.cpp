@@ -118,17 +118,21 @@ TEST_F(Interruption, AClosedPipeEndsAnExport) {
     ASSERT_EQ(Run({"create"}).exitCode, 0);
     Write("many.csv", ManySongs(3000));
     ASSERT_EQ(Run({"import", "songs", In("many.csv"), "--bulk"}).exitCode, 0);
-    int pipeFds[2];
-    ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
-    close(pipeFds[0]);  // the reader has gone before the first row
-    ToolLaunch launch;
-    launch.output = pipeFds[1];
-    ToolResult r = RunWith({"export", "songs"}, launch);
-    close(pipeFds[1]);
-    EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.err.find("cannot write standard output: Broken pipe; the export stopped after"),
-              std::string::npos)
-        << r.err;
+    // '-o -' is standard output too, and named so.
+    for (const auto& args : std::vector<std::vector<std::string>>{{"export", "songs"},
+                                                                  {"export", "songs", "-o", "-"}}) {
+        int pipeFds[2];
+        ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+        close(pipeFds[0]);  // the reader has gone before the first row
+        ToolLaunch launch;
+        launch.output = pipeFds[1];
+        ToolResult r = RunWith(args, launch);
+        close(pipeFds[1]);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find("cannot write standard output: Broken pipe; the export stopped after"),
+                  std::string::npos)
+            << args.size() << ": " << r.err;
+    }
 }
 
 // A signal in the middle of `export -o FILE` or `report -o FILE`: the

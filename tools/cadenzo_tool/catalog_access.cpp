@@ -1,5 +1,6 @@
 #include "tools/cadenzo_tool/catalog_access.h"
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,4 +54,14 @@ std::string TableReadProblem(const CatalogTableDefinition& definition) {
     if (::access(".", R_OK | X_OK) != 0)
         return CatalogDirectoryWords() + " is not readable" + Because(errno);
     return FileProblem(definition, R_OK, "readable", true);
+}
+
+std::string CatalogDiskFullNote() {
+    struct statvfs fs {};
+    if (::statvfs(".", &fs) != 0) return "";
+    const unsigned long long freeBytes =
+        static_cast<unsigned long long>(fs.f_bavail) * static_cast<unsigned long long>(fs.f_frsize);
+    if (freeBytes >= (1ull << 20) && (fs.f_files == 0 || fs.f_favail > 0)) return "";
+    if (freeBytes >= (1ull << 20)) return "; the disk holding the catalogue has no free inodes";
+    return "; the disk holding the catalogue has " + std::to_string(freeBytes / 1024) + " KB free";
 }

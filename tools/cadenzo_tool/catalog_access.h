@@ -20,3 +20,9 @@ std::string CatalogDirectoryWords();
 std::string TableWriteProblem(const CatalogTableDefinition& definition);
 // Why the table's existing files cannot all be read; empty when they can.
 std::string TableReadProblem(const CatalogTableDefinition& definition);
+
+// "; the disk holding the catalogue has 12 KB free" when the catalogue
+// directory's file system has less than 1 MB left for this user (a failed
+// write most likely met a full disk, which the engine's codes do not always
+// say), else empty.
+std::string CatalogDiskFullNote();

@@ -4,6 +4,8 @@
 
 #include "catalog/records/string_helpers.h"
 #include "platform/text/cp437.h"
+#include "tools/cadenzo_tool/accent_compose.h"
+#include "tools/cadenzo_tool/shown_text.h"
 
 const std::vector<std::string> songColumns = {"name", "artist", "album"};
 const std::vector<std::string> albumColumns = {"name",         "artist",   "label",
@@ -44,12 +46,46 @@ std::string ControlName(unsigned char c) {
     }
 }
 
+// The code point of the UTF-8 sequence at `at`, or nothing when the bytes
+// there are not a valid sequence (a stray or cut byte, an overlong form).
+std::optional<char32_t> Utf8CodePoint(const std::string& utf8, size_t at) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(utf8[i]); };
+    const unsigned char lead = byte(at);
+    size_t length = lead < 0x80                   ? 1
+                    : lead >= 0xF0 && lead < 0xF5 ? 4
+                    : lead >= 0xE0                ? 3
+                    : lead >= 0xC2 && lead < 0xE0 ? 2
+                                                  : 0;
+    if (length == 0 || at + length > utf8.size()) return std::nullopt;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return std::nullopt;
+        c = (c << 6) | (byte(at + i) & 0x3F);
+    }
+    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < least[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+    return c;
+}
+
+size_t Utf8Length(char32_t c) {
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
+// "U+00F8".
+std::string CodePointName(char32_t c) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string digits;
+    for (; c != 0 || digits.size() < 4; c >>= 4) digits.insert(digits.begin(), hex[c & 15]);
+    return "U+" + digits;
+}
+
 // The field in code page 437, refused when it holds a control character,
 // cannot be held or is longer than the capacity. A control character is
 // refused although code page 437 can store some of them, because the stored
 // byte would come back from export as another character.
-std::optional<std::string> Field(const std::string& utf8, const std::string& column,
+std::optional<std::string> Field(const std::string& given, const std::string& column,
                                  size_t capacity, std::string& reason) {
+    const std::string utf8 = AccentsCompose(given);
     // Bytes below 0x80 are never part of a longer UTF-8 sequence.
     for (size_t i = 0; i < utf8.size(); ++i) {
         auto c = static_cast<unsigned char>(utf8[i]);
@@ -62,8 +98,12 @@ std::optional<std::string> Field(const std::string& utf8, const std::string& col
     size_t bad = 0;
     auto bytes = cp437::FromUtf8(utf8, &bad);
     if (!bytes) {
-        reason = column + ": character at byte " + std::to_string(bad + 1) +
-                 " is not valid UTF-8 or has no code page 437 equivalent";
+        reason = column + ": character at byte " + std::to_string(bad + 1);
+        if (auto codePoint = Utf8CodePoint(utf8, bad))
+            reason += ", '" + utf8.substr(bad, Utf8Length(*codePoint)) + "' (" +
+                      CodePointName(*codePoint) + "), has no code page 437 equivalent";
+        else
+            reason += " is not valid UTF-8 (the file must be UTF-8 text)";
         return std::nullopt;
     }
     if (bytes->size() > capacity) {
@@ -121,11 +161,16 @@ bool HeaderRead(const std::vector<std::string>& header, const std::vector<std::s
     };
     for (size_t f = 0; f < header.size(); ++f) {
         std::string name = Lower(Trimmed(header[f]));
+        if (name.empty()) {
+            reason = "column " + std::to_string(f + 1) + " has no name (the columns are " +
+                     list(columns) + ")";
+            return false;
+        }
         size_t c = 0;
         while (c < columns.size() && columns[c] != name) ++c;
         if (c == columns.size()) {
-            reason = "unknown column '" + Trimmed(header[f]) + "' (the columns are " +
-                     list(columns) + ")";
+            reason = "unknown column '" + ShownText(Trimmed(header[f]), 40) +
+                     "' (the columns are " + list(columns) + ")";
             return false;
         }
         if (order.fieldOf[c] >= 0) {
@@ -232,7 +277,8 @@ bool MediaParse(const std::string& text, uint16_t& media, std::string& reason) {
                 }
             }
             if (!known) {
-                reason = "media: unknown medium '" + Trimmed(text.substr(start, end - start)) +
+                reason = "media: unknown medium '" +
+                         ShownText(Trimmed(text.substr(start, end - start)), 40) +
                          "' (CD, LP, Cassette, 45, EP, DAT)";
                 return false;
             }

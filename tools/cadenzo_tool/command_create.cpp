@@ -78,6 +78,6 @@ int CommandCreate(const ToolArgs& args) {
             return exitFailure;
         }
     }
-    std::cout << "Created empty Song and Album tables.\n";
+    std::cout << "Created empty Song and Album tables in " << CatalogDirectoryWords() << ".\n";
     return exitOk;
 }

@@ -25,7 +25,9 @@ int CommandExport(const ToolArgs& args) {
     DbTable*& table = songs ? session.songs : session.albums;
     if (!session.OpenForReading(def, table, std::cerr)) return exitFailure;
 
-    OutputFile out(args.outputPath.empty() ? args.output : args.outputPath, args.output);
+    // "-" is named as standard output in messages, as no name is.
+    OutputFile out(args.outputPath.empty() ? args.output : args.outputPath,
+                   args.output == "-" ? std::string() : args.output);
     out.InterruptionCheckSet([] { return StopSignal() != 0; });
     if (!out.Open()) {
         std::cerr << "cadenzo-tool: " << out.Error() << "\n";
@@ -33,34 +35,37 @@ int CommandExport(const ToolArgs& args) {
     }
     out.Write(CsvRecord(songs ? songColumns : albumColumns));
 
-    size_t written = 0;
     std::vector<std::uint8_t> record(def.recordLength);
     RecordNumber r = 0;
     KeyString value;  // empty: the first entry of all
     KeySearch(table, 1, r, value);
     bool more = DbStatus.ok;
-    if (!more && DbStatus.code != DbCode::noKeyAtOrAfter) {
-        std::cerr << "cadenzo-tool: reading the index failed: " << CodeText() << "\n";
+    // A table that cannot be read to its end: how far the export got, what
+    // became of the output, and what mends the table.
+    size_t written = 0;
+    auto readFailure = [&](const std::string& what) {
+        const DbStatusRecord failure = DbStatus;
+        if (out.IsDirect()) out.Commit();  // the whole rows written so far
+        DbStatus = failure;
+        std::cerr << "cadenzo-tool: " << what << " failed: " << CodeText()
+                  << "; the export stopped after " << Counted(written, noun)
+                  << (out.IsDirect() ? "" : ", " + out.ShownName() + " is left as it was")
+                  << "; 'cadenzo-tool rebuild' mends a damaged table\n";
         return exitFailure;
-    }
+    };
+    if (!more && DbStatus.code != DbCode::noKeyAtOrAfter) return readFailure("reading the index");
     int stop = 0;
     while (more) {
         if ((stop = StopSignal()) != 0) break;
         RecordGet(table, r, record);
-        if (!DbStatus.ok) {
-            std::cerr << "cadenzo-tool: reading record " << r << " failed: " << CodeText() << "\n";
-            return exitFailure;
-        }
+        if (!DbStatus.ok) return readFailure("reading record " + std::to_string(r));
         if (!out.Write(CsvRecord(songs ? SongToRow(SongRecord::Decode(record.data()))
                                        : AlbumToRow(AlbumRecord::Decode(record.data())))))
             break;
         ++written;
         KeyNext(table, 1, r, value);
         more = DbStatus.ok;
-        if (!more && DbStatus.code != DbCode::noNextEntry) {
-            std::cerr << "cadenzo-tool: reading the index failed: " << CodeText() << "\n";
-            return exitFailure;
-        }
+        if (!more && DbStatus.code != DbCode::noNextEntry) return readFailure("reading the index");
     }
     if (stop == 0) stop = StopSignal();
     if (stop == 0 && out.Commit()) {

@@ -15,6 +15,7 @@
 #include "catalog/records/catalog_changes.h"
 #include "engine/status.h"
 #include "engine/tables/table_lifecycle.h"
+#include "tools/cadenzo_tool/catalog_access.h"
 #include "tools/cadenzo_tool/catalog_rows.h"
 #include "tools/cadenzo_tool/count_words.h"
 #include "tools/cadenzo_tool/csv.h"
@@ -93,7 +94,11 @@ int CommandImport(const ToolArgs& args) {
     size_t line = 0;
     std::string error, reason;
     ColumnOrder order;
-    if (!reader.Next(row, line, error)) {
+    // Blank lines before the header row are passed over, as between rows.
+    bool read;
+    while ((read = reader.Next(row, line, error)) && Blank(row)) {
+    }
+    if (!read) {
         if (StopSignal() != 0) {
             std::cerr << "cadenzo-tool: stopped by " << SignalName(StopSignal())
                       << " before the header row was read; nothing was stored\n";
@@ -104,9 +109,18 @@ int CommandImport(const ToolArgs& args) {
                       << std::strerror(reader.ReadError()) << "\n";
             return exitFailure;
         }
-        std::cerr << "cadenzo-tool: " << shownName
-                  << ": line 1: " << (error.empty() ? "no header row" : error)
+        std::cerr << "cadenzo-tool: " << shownName << ": line " << line << ": "
+                  << (error.empty() ? "no header row" : error)
                   << "; the header row names the columns " << ColumnList(columns) << "\n";
+        return exitFailure;
+    }
+    // Spreadsheets save "Unicode text" as UTF-16, which the reader would take
+    // for a header of garbled names.
+    const std::string& first = row.empty() ? std::string() : row[0];
+    if (first.rfind("\xFF\xFE", 0) == 0 || first.rfind("\xFE\xFF", 0) == 0) {
+        std::cerr << "cadenzo-tool: " << shownName
+                  << ": the file is UTF-16 text; import reads UTF-8 (save it as CSV in UTF-8, or "
+                     "convert it with 'iconv -f UTF-16 -t UTF-8')\n";
         return exitFailure;
     }
     if (!HeaderRead(row, columns, required, order, reason)) {
@@ -127,7 +141,7 @@ int CommandImport(const ToolArgs& args) {
     if (!session.Open(def, table, !args.bulk, std::cerr)) return exitFailure;
 
     size_t stored = 0, refused = 0, lastLine = line;  // the last line dealt with
-    bool failed = false, outputLost = false;
+    bool failed = false, outputLost = false, storeFailed = false;
     ProgressBar progress(input.Size());
     auto complain = [&](const std::string& text) {
         progress.Clear();
@@ -167,13 +181,14 @@ int CommandImport(const ToolArgs& args) {
             ++refused;
             continue;
         }
-        complain("storing failed: " + CodeText());
-        failed = true;
+        complain("storing failed: " + CodeText() + CatalogDiskFullNote() +
+                 "; the import stops here");
+        failed = storeFailed = true;
         break;
     }
     int stop = StopSignal();
     outputLost = stop == 0 && OutputBroken();
-    bool restUnread = false;
+    bool restUnread = storeFailed;
     if (!failed && stop == 0 && !outputLost && !error.empty()) {
         complain(error + "; the rest of the file is not read");
         failed = restUnread = true;
@@ -186,7 +201,8 @@ int CommandImport(const ToolArgs& args) {
     if (args.bulk) {
         TableFlush(table);
         if (!DbStatus.ok) {
-            std::cerr << "cadenzo-tool: writing the table failed: " << CodeText() << "\n";
+            std::cerr << "cadenzo-tool: writing the table failed: " << CodeText()
+                      << CatalogDiskFullNote() << "\n";
             failed = true;
         }
     }

@@ -14,13 +14,15 @@
 
 namespace {
 
+// A file's size; an absent one is named as it will be created. Only the
+// journal can be absent in an open table: the first open for a change makes it.
 void FileLine(const std::string& path) {
-    std::string name = FileResolveName(path, false);
+    std::string name = FileResolveName(path, true);
     struct stat st;
     if (stat(name.c_str(), &st) == 0)
-        std::cout << "  " << name << ": " << st.st_size << " bytes\n";
+        std::cout << "  " << name << ": " << Counted(std::size_t(st.st_size), "byte") << "\n";
     else
-        std::cout << "  " << name << ": missing\n";
+        std::cout << "  " << name << ": none yet (made by the first change)\n";
 }
 
 bool TableInfo(DbTable* table, const CatalogTableDefinition& def) {

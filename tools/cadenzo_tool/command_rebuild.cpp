@@ -47,6 +47,16 @@ int CommandRebuild(const ToolArgs&) {
                   << "; nothing was changed\n";
         return exitFailure;
     }
+    // A table without a data file (nor a save file to continue from) has
+    // nothing to rebuild from: most likely the wrong directory.
+    for (const auto* def : defs) {
+        const std::string data = TableFileName(def->openName, kDataExtension);
+        if (FileExists(data) || FileExists(TableFileName(def->rebuildName, kSaveExtension)))
+            continue;
+        std::cerr << "cadenzo-tool: no " << def->openName << " table in " << CatalogDirectoryWords()
+                  << " (" << FileResolveName(data, true) << " is missing); nothing was changed\n";
+        return exitFailure;
+    }
     EngineSession session;
     if (!session.Start(std::cerr)) return exitFailure;
     StopRequestInstall();

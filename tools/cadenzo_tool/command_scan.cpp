@@ -21,6 +21,7 @@
 #include "engine/tables/table_lifecycle.h"
 #include "platform/text/cp437.h"
 #include "tools/cadenzo_tool/audio_tags.h"
+#include "tools/cadenzo_tool/catalog_access.h"
 #include "tools/cadenzo_tool/engine_session.h"
 #include "tools/cadenzo_tool/folder_walk.h"
 #include "tools/cadenzo_tool/progress_bar.h"
@@ -157,7 +158,8 @@ class Scanner {
     }
 
     bool Failed(const WalkedFile& file, const std::string& what) {
-        lines_.Err("cadenzo-tool: " + file.shown + ": " + what + ": " + CodeText());
+        lines_.Err("cadenzo-tool: " + file.shown + ": " + what + ": " + CodeText() +
+                   CatalogDiskFullNote() + "; the scan stops here");
         return false;
     }
 
@@ -245,7 +247,8 @@ int CommandScan(const ToolArgs& args) {
         for (DbTable* table : {session.songs, session.albums}) {
             TableFlush(table);
             if (!DbStatus.ok) {
-                std::cerr << "cadenzo-tool: writing the tables failed: " << CodeText() << "\n";
+                std::cerr << "cadenzo-tool: writing the tables failed: " << CodeText()
+                          << CatalogDiskFullNote() << "\n";
                 failed = true;
             }
         }
@@ -263,7 +266,9 @@ int CommandScan(const ToolArgs& args) {
         std::cerr << "cadenzo-tool: "
                   << (stop != 0 ? "stopped by " + SignalName(stop) : std::string("output closed"))
                   << " after " << counts.filesRead << " of " << total << " audio files"
-                  << (failed ? "" : "; the tables are closed complete with what was stored")
+                  << (args.dryRun ? "; nothing was stored (dry run)"
+                      : failed    ? ""
+                                  : "; the tables are closed complete with what was stored")
                   << "\n";
     if (args.dryRun) std::cout << "Dry run: nothing was stored.\n";
     SummaryLine("Audio files read", counts.filesRead);

@@ -119,7 +119,8 @@ bool CsvReader::Next(std::vector<std::string>& fields, std::size_t& line, std::s
             quoted = wasQuoted = true;
             continue;
         }
-        if (c == '"') return Fail(error, "a quote inside a field that does not begin with one");
+        // A quote inside a field that does not begin with one (12" Mix) is
+        // a character of the field, as spreadsheets read it.
         field += char(c);
     }
     // The end of the input: a read that failed drops the record it cut.

@@ -1,6 +1,7 @@
 // Comma-separated values as the maintenance tool reads and writes them:
 // fields separated by commas, a field in double quotes may hold commas,
-// quotes (doubled) and line breaks; records end with CR LF or LF. A UTF-8
+// quotes (doubled) and line breaks; a quote inside a field that does not
+// begin with one stands for itself; records end with CR LF or LF. A UTF-8
 // byte-order mark at the very start is skipped.
 //
 // The reader takes its input as a stream, a block at a time, and holds only

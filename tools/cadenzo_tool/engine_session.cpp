@@ -190,10 +190,29 @@ std::int32_t RecordLength(const CatalogTableDefinition& definition) {
 // cannot be read or written.
 void OpenFailure(const CatalogTableDefinition& definition, const std::string& problem,
                  std::ostream& err) {
+    // No data file at all: most likely the wrong directory, or no catalogue
+    // made yet; say where the tool looked and how to make one.
+    const std::string data = TableFileName(definition.openName, kDataExtension);
+    const std::string save = TableFileName(definition.rebuildName, kSaveExtension);
+    if (problem.empty() && DbStatus.code == DbCode::fileNotFound && !FileExists(data) &&
+        !FileExists(save)) {
+        // Only when neither table is there is create the remedy: with the
+        // other table present, its --force would replace that one too.
+        const CatalogTableDefinition& other =
+            &definition == &songTableDefinition ? albumTableDefinition : songTableDefinition;
+        const std::string otherData = TableFileName(other.openName, kDataExtension);
+        err << "cadenzo-tool: no " << definition.openName << " table in " << CatalogDirectoryWords()
+            << " (" << FileResolveName(data, true) << " is missing";
+        if (FileExists(otherData))
+            err << ", though " << FileResolveName(otherData, false) << " is there)\n";
+        else
+            err << "); 'cadenzo-tool create' makes empty tables, --dir DIR names another "
+                   "catalogue\n";
+        return;
+    }
     err << "cadenzo-tool: cannot open the " << definition.openName << " table: " << CodeText();
     if (!problem.empty() && DbStatus.code != DbCode::tableInUseElsewhere) err << "; " << problem;
     err << "\n";
-    std::string save = TableFileName(definition.rebuildName, kSaveExtension);
     if (FileExists(save))
         err << "cadenzo-tool: " << FileResolveName(save, false)
             << " holds the records of a rebuild that stopped early; run 'cadenzo-tool rebuild'\n";

@@ -11,6 +11,8 @@
 #include <set>
 #include <utility>
 
+#include "tools/cadenzo_tool/shown_text.h"
+
 namespace {
 
 using DirectoryId = std::pair<dev_t, ino_t>;
@@ -56,7 +58,9 @@ class Walker {
         std::sort(entries.begin(), entries.end(),
                   [](const Entry& a, const Entry& b) { return a.name < b.name; });
         for (const Entry& e : entries) {
-            std::string entryShown = Joined(shown, e.name), entryOpened = Joined(opened, e.name);
+            // A name holding control characters is shown escaped in messages.
+            std::string entryShown = Joined(shown, ShownText(e.name)),
+                        entryOpened = Joined(opened, e.name);
             unsigned char type = e.type;
             if (type == DT_UNKNOWN) {
                 struct stat est {};
@@ -107,6 +111,9 @@ class Walker {
 bool AudioFileNamed(const std::string& name) {
     static const char* const extensions[] = {"mp3", "flac", "ogg", "oga", "opus", "m4a",  "m4b",
                                              "mp4", "wma",  "asf", "wav", "aif",  "aiff", "aifc"};
+    // macOS writes a "._NAME" companion holding NAME's metadata beside every
+    // file it copies onto a disk of another kind; it is never audio.
+    if (name.rfind("._", 0) == 0) return false;
     size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return false;
     std::string ext = name.substr(dot + 1);

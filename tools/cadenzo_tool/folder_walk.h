@@ -17,6 +17,7 @@
 
 struct WalkedFile {
     std::string shown;   // the path as the user gave it, joined with the names below it
+                         // (control characters in them escaped, see ShownText)
     std::string opened;  // the path to open (absolute when the user's was relative)
     // True for a file found below a folder (open it without following a
     // link); false for a file the user named, which is opened as named.
@@ -38,7 +39,7 @@ struct FolderWalk {
 
 // True when the name ends in the extension of an audio format the scan
 // reads (letter case ignored): mp3, flac, ogg, oga, opus, m4a, m4b, mp4,
-// wma, asf, wav, aif, aiff, aifc.
+// wma, asf, wav, aif, aiff, aifc; never for a "._" companion file of macOS.
 bool AudioFileNamed(const std::string& name);
 
 // Walks each path in turn. `shown` and `opened` are parallel: the paths as

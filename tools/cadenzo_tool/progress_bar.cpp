@@ -1,7 +1,9 @@
 #include "tools/cadenzo_tool/progress_bar.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -29,12 +31,13 @@ ProgressBar::ProgressBar(std::size_t total, std::string unit)
       lastDrawn_(start_) {}
 
 ProgressBar::ProgressBar(std::size_t total, std::FILE* out, std::function<Clock::time_point()> now,
-                         std::string unit)
+                         std::string unit, std::size_t columns)
     : total_(total),
       unit_(std::move(unit)),
       out_(out),
       now_(std::move(now)),
       enabled_(true),
+      columns_(columns),
       start_(now_()),
       lastDrawn_(start_) {}
 
@@ -63,24 +66,40 @@ void ProgressBar::Show(std::size_t done, std::size_t rows) {
     shownPercent_ = percent;
     lastDrawn_ = now;
     double seconds = std::chrono::duration<double>(now - start_).count();
+    std::string rate;
+    if (seconds >= 0.2 && rows > 0) {
+        rate = "  " + std::to_string(long(double(rows) / seconds + 0.5)) + " " + unit_ + "s/s";
+        if (total_ != 0 && done > 0 && done < total_)
+            rate += ", " + Duration(long(seconds * double(total_ - done) / double(done) + 0.5)) +
+                    " left";
+    }
+    // The line stays short of the last column, where a terminal would wrap.
+    std::size_t columns = columns_;
+    if (columns == 0) {
+        winsize size{};
+        columns = ioctl(fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+    }
+    const std::size_t room = columns - 1;
     std::string bar = "\r";
     if (total_ != 0) {
-        constexpr int width = 40;
-        int filled = percent * width / 100;
-        bar += "[" + std::string(size_t(filled), '#') + std::string(size_t(width - filled), ' ') +
-               "] " + std::to_string(percent) + "%";
+        const std::string share = std::to_string(percent) + "%";
+        // 40 marks, fewer where the terminal is narrow, none below 10.
+        const std::size_t other = share.size() + rate.size() + 3;  // "[", "] "
+        const std::size_t width = room > other + 40 ? 40 : room > other ? room - other : 0;
+        if (width >= 10) {
+            const std::size_t filled = size_t(percent) * width / 100;
+            bar += "[" + std::string(filled, '#') + std::string(width - filled, ' ') + "] ";
+        }
+        bar += share;
     } else {
         bar += std::to_string(rows) + " " + unit_ + (rows == 1 ? "" : "s");
     }
-    if (seconds >= 0.2 && rows > 0) {
-        bar += "  " + std::to_string(long(double(rows) / seconds + 0.5)) + " " + unit_ + "s/s";
-        if (total_ != 0 && done > 0 && done < total_)
-            bar += ", " + Duration(long(seconds * double(total_ - done) / double(done) + 0.5)) +
-                   " left";
-    }
+    bar += rate;
+    if (bar.size() - 1 > room) bar.resize(room + 1);
     // Spaces over what a longer earlier bar left on the line.
     std::size_t length = bar.size();
-    if (length < width_) bar += std::string(width_ - length, ' ');
+    const std::size_t wipe = std::min(width_, room + 1);
+    if (length < wipe) bar += std::string(wipe - length, ' ');
     width_ = length;
     std::fputs(bar.c_str(), out_);
     std::fflush(out_);

@@ -4,6 +4,7 @@
 
 #include "catalog/records/string_helpers.h"
 #include "platform/text/cp437.h"
+#include "tools/cadenzo_tool/accent_compose.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ class Maker {
         // The symbols code page 437 shows for its bytes below 32 (a note, a
         // heart) would be control characters in the report files: text
         // fields hold none of them.
-        auto bytes = cp437::FromUtf8(utf8);
+        auto bytes = cp437::FromUtf8(AccentsCompose(utf8));
         bool printable = bytes.has_value();
         for (size_t i = 0; printable && i < bytes->size(); ++i)
             printable = static_cast<unsigned char>((*bytes)[i]) >= 0x20;
@@ -59,26 +60,31 @@ constexpr size_t songCapacity = decltype(SongRecord::name)::capacity;
 ScanRecords ScanRecordsMake(const AudioTags& tags) {
     ScanRecords r;
     Maker maker(r);
-    if (tags.title.empty()) {
+    // A value of spaces alone (some taggers write one for a field left
+    // blank) is no value: it would store a song without a visible name.
+    auto blank = [](const std::string& value) {
+        return value.find_first_not_of(' ') == std::string::npos;
+    };
+    if (blank(tags.title)) {
         maker.Skip("no title in its tags");
         return r;
     }
     // The song's artist is the performer; the album's is the album artist.
-    const bool artistGiven = !tags.artist.empty();
+    const bool artistGiven = !blank(tags.artist);
     const std::string& songArtist = artistGiven ? tags.artist : tags.albumArtist;
-    const std::string& albumArtist = tags.albumArtist.empty() ? tags.artist : tags.albumArtist;
-    if (songArtist.empty()) {
+    const std::string& albumArtist = blank(tags.albumArtist) ? tags.artist : tags.albumArtist;
+    if (blank(songArtist)) {
         maker.Skip("no artist in its tags");
         return r;
     }
-    if (tags.album.empty()) {
+    if (blank(tags.album)) {
         maker.Skip("no album in its tags");
         return r;
     }
     auto title = maker.Text(tags.title, "title", songCapacity);
     auto artist = maker.Text(songArtist, artistGiven ? "artist" : "album artist", songCapacity);
     auto album = maker.Text(tags.album, "album", songCapacity);
-    auto albumBy = maker.Text(albumArtist, tags.albumArtist.empty() ? "artist" : "album artist",
+    auto albumBy = maker.Text(albumArtist, blank(tags.albumArtist) ? "artist" : "album artist",
                               decltype(AlbumRecord::artist)::capacity);
     auto genre = maker.Text(tags.genre, "genre", decltype(AlbumRecord::category)::capacity);
     if (r.skipped) return r;

@@ -32,7 +32,8 @@ const char* const toolHelp =
     "  check                         check indexes and data against each other\n"
     "  import songs|albums FILE [--bulk]\n"
     "                                store CSV rows (--bulk for large files)\n"
-    "  export songs|albums [-o FILE] write a CSV file in name order\n"
+    "  export songs|albums [FILE | -o FILE]\n"
+    "                                write a CSV file in name order\n"
     "  rebuild                       rebuild both tables from their data files\n"
     "  report songs|albums|detail [-o FILE] [--cp437]\n"
     "                                write a report as the program does\n"
@@ -87,21 +88,22 @@ const std::map<std::string, std::string> commandHelp = {
      "  albums: name,artist (required),label,release_date,category,media,\n"
      "          comment1,comment2,comment3 (a column left out is empty)\n"
      "media is a ';'-separated list of CD, LP, Cassette, 45, EP, DAT. A leading\n"
-     "'The ' of the required fields moves behind the text; release dates hold digits\n"
-     "and '/' ('-' becomes '/'). A row with a field too long, a control character\n"
-     "(tab, line break, NUL), a bad date, an empty required field or an existing name\n"
-     "is refused with its line number; the other rows are stored. A row longer than\n"
-     "64 KB ends the import there. Each row is stored with the journal, safe at any\n"
-     "moment but slow (a few hundred rows a second); for large files use --bulk,\n"
-     "which stores without the journal and writes the indexes once at the end, many\n"
-     "times faster. Stopped by Ctrl+C, SIGTERM, SIGHUP or a closed standard error,\n"
-     "either kind stops between two rows and keeps every row stored so far, the table\n"
-     "complete; a crash or SIGKILL during --bulk leaves the table needing 'rebuild'.\n"
+     "'The ' of the required fields moves behind the text; a release date holds at\n"
+     "most 8 digits and '/' (11/30/79; '-' becomes '/'). A row with a field too long,\n"
+     "a control character (tab, line break, NUL), a bad date, an empty required field\n"
+     "or an existing name is refused with its line number; the other rows are stored.\n"
+     "A row longer than 64 KB ends the import there. Each row is stored with the\n"
+     "journal, safe at any moment but slow (a few hundred rows a second):\n"
+     "for large files use --bulk, which stores without the journal and writes the\n"
+     "indexes once at the end, many times faster. Ctrl+C, SIGTERM, SIGHUP or a closed\n"
+     "standard error stop either kind of import between two rows, keeping every row\n"
+     "stored so far with the table complete; a crash or SIGKILL during --bulk leaves\n"
+     "the table needing 'rebuild'.\n"
      "On a terminal a progress bar shows the rows per second and the time left.\n"
      "Exit status: 0 every row stored, 1 some row refused or a failure, 128+N stopped\n"
      "by signal N.\n"},
     {"export",
-     "Usage: cadenzo-tool export songs|albums [-o FILE]\n"
+     "Usage: cadenzo-tool export songs|albums [FILE | -o FILE]\n"
      "Writes every record in use as CSV (UTF-8, header row) in name order, to\n"
      "standard output or to FILE ('-' is standard output). FILE is written beside\n"
      "itself under a temporary name and put in place only when complete: after a\n"
@@ -174,6 +176,8 @@ int ToolMain(int argc, char** argv) {
     std::string dir, command;
     ToolArgs args;
     bool help = false, optionsEnded = false;
+    std::string outputOption;        // -o, --output or their joined forms, as typed
+    std::vector<std::string> given;  // the options as typed, for naming a misplaced one
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (optionsEnded || a == "-" || a.empty() || a[0] != '-') {
@@ -193,6 +197,8 @@ int ToolMain(int argc, char** argv) {
             dir = argv[++i];
         } else if (a.rfind("--dir=", 0) == 0) {
             dir = a.substr(6);
+        } else if (a.rfind("-C", 0) == 0) {
+            dir = a.substr(2);
         } else if (a == "--force") {
             args.force = true;
         } else if (a == "--bulk") {
@@ -206,9 +212,15 @@ int ToolMain(int argc, char** argv) {
         } else if (a == "-o" || a == "--output") {
             if (i + 1 >= argc) return Usage(a + " needs a file name");
             args.output = argv[++i];
+            outputOption = a;
+        } else if (a.rfind("--output=", 0) == 0 || a.rfind("-o", 0) == 0) {
+            args.output = a.substr(a[1] == '-' ? 9 : 2);
+            outputOption = a;
+            if (args.output.empty()) return Usage(a + " needs a file name");
         } else {
             return Usage("unknown option " + a);
         }
+        if (a.size() > 1 && a[0] == '-' && !optionsEnded) given.push_back(a);
     }
     if (command.empty()) {
         if (help) {
@@ -225,18 +237,43 @@ int ToolMain(int argc, char** argv) {
     }
     bool takesForce = command == "create", takesBulk = command == "import" || command == "scan",
          takesOutput = command == "export" || command == "report", takesCp437 = command == "report";
-    if ((args.force && !takesForce) || (args.bulk && !takesBulk) ||
-        (!args.output.empty() && !takesOutput) || (args.cp437 && !takesCp437) ||
-        ((args.dryRun || args.verbose) && command != "scan"))
-        return Usage("an option does not belong to " + command);
+    const bool takesScanOptions = command == "scan";
+    for (const std::string& option : given) {
+        bool belongs = true;
+        if (option == "--force")
+            belongs = takesForce;
+        else if (option == "--bulk")
+            belongs = takesBulk;
+        else if (option == "--cp437")
+            belongs = takesCp437;
+        else if (option == "--dry-run" || option == "--verbose" || option == "-v")
+            belongs = takesScanOptions;
+        else if (option == outputOption)
+            belongs = takesOutput;
+        if (!belongs)
+            return Usage(option + " does not belong to " + command + "; see 'cadenzo-tool " +
+                         command + " --help'");
+    }
     if (command == "scan" && args.operands.empty())
         return Usage("scan needs at least one folder; see 'cadenzo-tool scan --help'");
+    // export's FILE may also follow the table, as import's does.
+    if (command == "export" && args.operands.size() == 2) {
+        if (!args.output.empty())
+            return Usage("export: FILE given twice, after the table and with " + outputOption);
+        args.output = args.operands[1];
+        args.operands.pop_back();
+    }
     size_t operands = command == "import"                            ? 2
                       : (command == "export" || command == "report") ? 1
                                                                      : 0;
     if (command != "scan" && args.operands.size() != operands)
-        return Usage(command + " takes " + std::to_string(operands) +
-                     " operand(s); see 'cadenzo-tool " + command + " --help'");
+        return Usage(command + " takes " +
+                     (command == "export" ? std::string("1 or 2 operands")
+                      : operands == 0     ? std::string("no operands")
+                      : operands == 1     ? std::string("1 operand")
+                                          : std::to_string(operands) + " operands") +
+                     ", not " + std::to_string(args.operands.size()) + "; see 'cadenzo-tool " +
+                     command + " --help'");
     if ((command == "import" || command == "export") && args.operands[0] != "songs" &&
         args.operands[0] != "albums")
         return Usage(command + ": 'songs' or 'albums' expected, not '" + args.operands[0] + "'");
