@@ -74,20 +74,7 @@ void Desktop::WindowCommandsUpdate() {
 void Desktop::BoundsChange(const Rect& bounds) {
     const Point before = Size();
     Group::BoundsChange(bounds);
-    const Point s = Size();
-    // A window the shrink cut at the right or the bottom (wholly inside the
-    // old extent, not the new) moves back in as far as it fits, so that a
-    // dialog keeps its buttons in view; one the user left hanging over an
-    // edge stays, unless nothing of it would show any more.
-    for (Window* w : Windows()) {
-        const Rect r = w->Bounds();
-        int dx = 0, dy = 0;
-        if ((r.b.x > s.x && r.b.x <= before.x) || r.a.x > s.x - 2)
-            dx = std::min(0, std::max(0, s.x - r.Width()) - r.a.x);
-        if ((r.b.y > s.y && r.b.y <= before.y) || r.a.y > s.y - 1)
-            dy = std::min(0, std::max(0, s.y - r.Height()) - r.a.y);
-        if (dx || dy) w->MoveTo(r.a.x + dx, r.a.y + dy);
-    }
+    for (Window* w : Windows()) WindowKeepInView(*w, before, Size());
 }
 
 void Desktop::HandleEvent(Event& ev) {

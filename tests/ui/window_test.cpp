@@ -141,6 +141,22 @@ TEST_F(Windows, AModalBoxCutByAShrinkComesBackIntoView) {
     EXPECT_EQ(answer, cmOk);
 }
 
+TEST_F(Windows, AWindowRunInTheApplicationComesBackIntoViewToo) {
+    uitest::UiHarness big(132, 43);
+    Window* help = nullptr;
+    big.Step([&] {
+        auto w = std::make_unique<Window>(Rect(41, 12, 91, 30), "Help");
+        help = w.get();
+        big.app->ExecView(std::move(w));
+    });
+    big.terminal.ResizePush(80, 25);
+    big.Step([&] {
+        EXPECT_EQ(help->Bounds(), Rect(30, 7, 80, 25));
+        help->CloseNow();
+    });
+    big.Pump();
+}
+
 TEST_F(Windows, AltDigitSelectsTheNumberedWindow) {
     Window* one = Open(Rect(0, 0, 30, 8), "One", 1);
     Window* two = Open(Rect(30, 0, 60, 8), "Two", 2);
