@@ -7,6 +7,7 @@
 #include "ui/menu_bar.h"
 #include "ui/status_line.h"
 #include "ui/too_small_notice.h"
+#include "ui/window.h"
 
 namespace ui {
 
@@ -421,6 +422,14 @@ void Application::Redraw() {
 void Application::RepaintAll() {
     screen_.Invalidate(terminal_);
     Redraw();
+}
+
+void Application::BoundsChange(const Rect& bounds) {
+    const Point before = Size();
+    Group::BoundsChange(bounds);
+    const std::vector<View*> views = ZOrder();
+    for (View* v : views)
+        if (auto* w = dynamic_cast<Window*>(v)) WindowKeepInView(*w, before, Size());
 }
 
 void Application::SizeFollow() {

@@ -90,6 +90,9 @@ class Application : public Group {
 
     // Quit (asking every window), Alt+digit window selection, Ctrl+L repaint.
     void HandleEvent(Event& ev) override;
+    // The bars and the desktop follow the new size; a window run in the
+    // application (help) is kept in view as the desktop keeps its own.
+    void BoundsChange(const Rect& bounds) override;
 
     // The palette in use, chosen from the screen mode.
     PaletteSpan PaletteGet() const override { return palette_; }

@@ -72,15 +72,9 @@ void Desktop::WindowCommandsUpdate() {
 }
 
 void Desktop::BoundsChange(const Rect& bounds) {
+    const Point before = Size();
     Group::BoundsChange(bounds);
-    const Point s = Size();
-    for (Window* w : Windows()) {
-        const Rect r = w->Bounds();
-        int dx = 0, dy = 0;
-        if (r.a.y > s.y - 1) dy = std::max(0, s.y - r.Height()) - r.a.y;
-        if (r.a.x > s.x - 2) dx = std::max(0, s.x - r.Width()) - r.a.x;
-        if (dx || dy) w->MoveTo(r.a.x + dx, r.a.y + dy);
-    }
+    for (Window* w : Windows()) WindowKeepInView(*w, before, Size());
 }
 
 void Desktop::HandleEvent(Event& ev) {

@@ -150,10 +150,14 @@ void HelpViewer::KeywordSelect(int index) {
 
 void HelpViewer::KeywordFollow(int keyword) {
     if (keyword < 0 || keyword >= static_cast<int>(topic_.keywords.size())) return;
+    TopicVisit(topic_.keywords[keyword].context);
+}
+
+void HelpViewer::TopicVisit(uint16_t context) {
     constexpr size_t historyLimit = 64;
     if (history_.size() == historyLimit) history_.erase(history_.begin());
-    history_.push_back({context_, Delta(), keyword});
-    TopicShow(topic_.keywords[keyword].context);
+    history_.push_back({context_, Delta(), selected_});
+    TopicShow(context);
 }
 
 bool HelpViewer::TopicBack() {
@@ -228,6 +232,11 @@ void HelpViewer::HandleEvent(Event& ev) {
         case keys::backspace:
         case keys::AltF(1):
             TopicBack();
+            break;
+        case keys::ShiftF(1):
+            // The contents, from wherever the help was opened; Backspace
+            // comes back.
+            if (context_ != contentsContext) TopicVisit(contentsContext);
             break;
         default:
             return;

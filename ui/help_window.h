@@ -52,9 +52,11 @@ class HelpViewer : public Scroller {
     // The keyword Tab has reached, -1 when the topic has none.
     int KeywordSelected() const { return selected_; }
     void KeywordSelect(int index);
-    // Back to the topic shown before the last keyword followed; false when
-    // there is none.
+    // Back to the topic shown before the last keyword followed (or the
+    // contents shown by Shift+F1); false when there is none.
     bool TopicBack();
+    // The topic of the help file's contents.
+    static constexpr uint16_t contentsContext = 0;
 
     PaletteSpan PaletteGet() const override;
     void Draw(DrawContext& dc) override;
@@ -66,6 +68,8 @@ class HelpViewer : public Scroller {
     // First line holding a part of a keyword, -1 if none does.
     int KeywordLine(int keyword) const;
     void KeywordFollow(int keyword);
+    // Show a topic, remembering the one shown for Backspace.
+    void TopicVisit(uint16_t context);
 
     struct Visit {
         uint16_t context;

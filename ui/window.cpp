@@ -177,4 +177,14 @@ void Window::HandleEvent(Event& ev) {
     }
 }
 
+void WindowKeepInView(Window& window, Point before, Point after) {
+    const Rect r = window.Bounds();
+    int dx = 0, dy = 0;
+    if ((r.b.x > after.x && r.b.x <= before.x) || r.a.x > after.x - 2)
+        dx = std::min(0, std::max(0, after.x - r.Width()) - r.a.x);
+    if ((r.b.y > after.y && r.b.y <= before.y) || r.a.y > after.y - 1)
+        dy = std::min(0, std::max(0, after.y - r.Height()) - r.a.y);
+    if (dx || dy) window.MoveTo(r.a.x + dx, r.a.y + dy);
+}
+
 }  // namespace ui

@@ -59,4 +59,11 @@ class Window : public Group {
     uint8_t zoomGrow_ = 0;
 };
 
+// After its owner was resized from `before` to `after`: a window the shrink
+// cut at the right or the bottom (wholly inside the old extent, not the new)
+// moves back in as far as it fits, so that a dialog keeps its buttons in
+// view; one the user left hanging over an edge stays, unless nothing of it
+// would show any more.
+void WindowKeepInView(Window& window, Point before, Point after);
+
 }  // namespace ui

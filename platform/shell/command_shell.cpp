@@ -34,12 +34,18 @@ bool ShellRun(const std::string& program) {
     if (program.empty()) return false;
     // Like a shell escape: the parent ignores the interrupt and quit keys while
     // it waits; the child gets the default handling and an empty signal mask.
+    // The stop key stops the parent with the child, as the default does, and
+    // not through the screen library's handler, which would take the terminal
+    // back (raw mode, its screen) while the shell still runs.
     struct sigaction ignore {
-    }, oldInt{}, oldQuit{};
+    }, stopDefault{}, oldInt{}, oldQuit{}, oldTstp{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
+    stopDefault.sa_handler = SIG_DFL;
+    sigemptyset(&stopDefault.sa_mask);
     ::sigaction(SIGINT, &ignore, &oldInt);
     ::sigaction(SIGQUIT, &ignore, &oldQuit);
+    ::sigaction(SIGTSTP, &stopDefault, &oldTstp);
 
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -67,6 +73,7 @@ bool ShellRun(const std::string& program) {
     }
     ::sigaction(SIGINT, &oldInt, nullptr);
     ::sigaction(SIGQUIT, &oldQuit, nullptr);
+    ::sigaction(SIGTSTP, &oldTstp, nullptr);
     return started;
 }
 

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "app/command_line.h"
+#include "engine/ems/ems_store.h"
 
 namespace fs = std::filesystem;
 
@@ -55,6 +57,20 @@ TEST(CommandLine, HelpNamesTheUsageAndEveryExitStatus) {
     for (const char* part : {"--help", "--version", "0 when", "1 when", "2 for"})
         EXPECT_NE(help.find(part), std::string::npos) << part;
     EXPECT_EQ(VersionText(), "cadenzo 2.0\n");
+}
+
+// The help names the setting that changes what the program does without it.
+TEST(CommandLine, HelpNamesTheExpandedMemorySettingThatChangesTheDefault) {
+    const char* saved = std::getenv("CADENZO_EMS");
+    const std::string kept = saved ? saved : "";
+    unsetenv("CADENZO_EMS");
+    const bool byDefault = EmsStoreWanted();
+    if (saved) setenv("CADENZO_EMS", kept.c_str(), 1);
+    const std::string help = HelpText();
+    EXPECT_NE(help.find(byDefault ? "CADENZO_EMS=off" : "CADENZO_EMS=on"), std::string::npos)
+        << help;
+    EXPECT_EQ(help.find(byDefault ? "CADENZO_EMS=on" : "CADENZO_EMS=off"), std::string::npos)
+        << help;
 }
 
 class CatalogueDirectory : public ::testing::Test {

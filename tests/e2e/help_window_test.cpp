@@ -1,6 +1,7 @@
 // The help window in a real terminal: F1 shows the topic of the context in
 // force from a help file compiled by the build's help compiler; Tab, Enter
-// and a click follow keywords; Esc closes it; a missing file is reported.
+// and a click follow keywords; Shift+F1 shows the contents and Backspace
+// returns; Esc closes it; a missing file is reported.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -29,14 +30,18 @@ class HelpEndToEnd : public e2e::ProgramTest {
                "\n"
                " F2   Song Entry\n"
                ".topic 24 Find Song\nBack to {Song Entry:23}.\n"
-               ".topic 26 Album Entry\nAlbums and their tracks.\n";
+               ".topic 26 Album Entry\nAlbums and their tracks.\n"
+               ".topic 0 Contents\nEverything about the catalogue.\n";
         const std::string cmd = BinPath("help_compiler") + " -o '" +
                                 (dir / "CDZHELP.HLP").string() + "' '" +
                                 (dir / "songs.txt").string() + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     void Start() {
-        ASSERT_NO_FATAL_FAILURE(Launch({}, {BinPath("cadenzo-help-preview"), "-c", "23"}));
+        // A terminal type that tells Shift+F1 from F1.
+        e2e::TmuxSession::Options options;
+        options.terminalType = "tmux-256color";
+        ASSERT_NO_FATAL_FAILURE(Launch(options, {BinPath("cadenzo-help-preview"), "-c", "23"}));
         ASSERT_TRUE(session->WaitFor("F10 Exit", shownMs)) << session->ScreenText();
     }
 };
@@ -80,6 +85,11 @@ TEST_F(HelpEndToEnd, F1ShowsTheTopicAndKeywordsLeadOn) {
     s.MousePress(x, y);
     ASSERT_TRUE(s.WaitFor("Type the name of a song", shownMs)) << s.ScreenText();
     s.MouseRelease(x, y);
+    // Shift+F1 shows the contents; Backspace comes back.
+    s.Keys({"S-F1"});
+    ASSERT_TRUE(s.WaitFor("Everything about the catalogue.", shownMs)) << s.ScreenText();
+    s.Keys({"BSpace"});
+    ASSERT_TRUE(s.WaitFor("Type the name of a song", shownMs)) << s.ScreenText();
     s.Keys({"Escape"});
     ASSERT_TRUE(s.WaitGone("Type the name of a song", shownMs));
     s.Keys({"F10"});

@@ -1,6 +1,7 @@
 // The shell operation in a real terminal: the program hands the terminal to
 // the command shell, which shows the program's message and its prompt; after
-// "exit" the program's screen is back as it was.
+// "exit" the program's screen is back as it was, also after a Ctrl+Z typed
+// to the shell.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -72,6 +73,26 @@ TEST_F(ShellEndToEnd, AShellThatCannotStartReturnsAtOnce) {
     s.Keys({"Enter"});
     ASSERT_TRUE(s.WaitGone("Error Opening Help File", shownMs));
     EXPECT_TRUE(ScreenBecomes(s, before)) << s.ScreenText() << "\nexpected:\n" << before;
+}
+
+// Ctrl+Z typed to a shell without job control reaches the program too: it
+// keeps waiting for the shell, with the terminal left as the shell has it,
+// instead of taking the screen back while the shell still reads the keys.
+TEST_F(ShellEndToEnd, CtrlZInTheShellLeavesTheTerminalToIt) {
+    Start("/bin/cat");
+    auto& s = *session;
+    s.Keys({"M-s"});
+    ASSERT_TRUE(s.WaitFor("Type EXIT to return", shownMs)) << s.ScreenText();
+    s.Keys({"C-z"});
+    EXPECT_FALSE(s.WaitFor("Help Preview", 1000)) << s.ScreenText();
+    s.Type("typed-to-cat");
+    s.Keys({"Enter"});
+    ASSERT_TRUE(s.WaitFor("typed-to-cat", shownMs)) << s.ScreenText();
+    s.Keys({"C-d"});  // the end of input in the shell's terminal mode
+    ASSERT_TRUE(s.WaitFor("Help Preview", shownMs)) << s.ScreenText();
+    s.Keys({"F10"});
+    ASSERT_TRUE(s.WaitEnded(shownMs));
+    EXPECT_EQ(s.ExitStatus(), 0);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // by 24 (the notice, keys discarded, F10 ending the program with the tables
 // closed), of a type that cannot address the cursor (refused at start like an
 // unknown one), and one of 50 rows that does not follow a size request (the
-// 50-row mode at start, and a notice instead of a silent Change Screen Size).
+// 50-row mode at start, and a notice instead of a silent Change Screen Size);
+// and a terminal that shrinks while a dialog is open.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -151,6 +152,48 @@ TEST_F(TerminalSize, FiftyRowsStartInTheFiftyRowModeAndARefusedChangeIsTold) {
     config = FileText(dir / "CADENZO.CFG");
     ASSERT_EQ(config.size(), 189u);
     EXPECT_EQ(static_cast<unsigned char>(config[188]), 0x01);
+}
+
+// A dialog open in a wide terminal stays whole when the terminal shrinks:
+// File Information's box comes back into view with its right frame, and the
+// help window over it as well.
+TEST_F(TerminalSize, AShrinkWithADialogOpenKeepsItWholeOnTheScreen) {
+    // Some row shows `text` with `after` to its right, within the time-out.
+    const auto rowShows = [&](const std::string& text, const std::string& after) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (std::chrono::steady_clock::now() < end) {
+            for (const std::string& row : session->Screen()) {
+                const size_t at = row.find(text);
+                if (at != std::string::npos &&
+                    row.find(after, at + text.size()) != std::string::npos)
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
+    const std::string rightCorner = "\u2557", rightSide = "\u2551";  // double frame
+    TablesCreate();
+    ASSERT_NO_FATAL_FAILURE(Start(132, 43));
+    ASSERT_NO_FATAL_FAILURE(SettingsNoticeAnswer());
+    ASSERT_TRUE(session->WaitFor("F10 Exit", kWaitMs)) << session->ScreenText();
+    session->Keys({"M-p"});
+    ASSERT_TRUE(session->WaitFor("File Information", kWaitMs)) << session->ScreenText();
+    session->Keys({"f"});
+    ASSERT_TRUE(session->WaitFor("Album Database: 0", kWaitMs)) << session->ScreenText();
+    session->Keys({"F1"});
+    ASSERT_TRUE(session->WaitFor("Songs and albums are counted", kWaitMs)) << session->ScreenText();
+    session->Resize(80, 25);
+    EXPECT_TRUE(rowShows(" Help ", rightCorner)) << session->ScreenText();
+    session->Keys({"Escape"});
+    ASSERT_TRUE(session->WaitGone("Songs and albums are counted", kWaitMs))
+        << session->ScreenText();
+    EXPECT_TRUE(rowShows(" Information ", rightCorner)) << session->ScreenText();
+    EXPECT_TRUE(rowShows("Album Database: 0", rightSide)) << session->ScreenText();
+    session->Keys({"Enter"});
+    ASSERT_TRUE(session->WaitGone("Album Database: 0", kWaitMs)) << session->ScreenText();
+    session->Keys({"F10"});
+    ASSERT_NO_FATAL_FAILURE(EndsWithStatus(0));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ HelpEntry Entry(std::vector<uint16_t> contexts, std::string title, std::string t
 }
 
 // Song Entry (23) leads to Find Song (24) and Album Entry (26); Find Song
-// leads back.
+// leads back. The contents (0) lead to Song Entry.
 std::vector<HelpEntry> Topics() {
     const std::string entry =
         "Type the name, the artist and the album of a song, then press Save. See Find Song "
@@ -29,7 +29,8 @@ std::vector<HelpEntry> Topics() {
     const uint16_t album = static_cast<uint16_t>(entry.find("Album Entry"));
     return {Entry({23}, "Song Entry", entry, {{0, find, 9, 24}, {0, album, 11, 26}}),
             Entry({24}, "Find Song", "Back to Song Entry.", {{0, 8, 10, 23}}),
-            Entry({26}, "Album Entry", "Albums.", {})};
+            Entry({26}, "Album Entry", "Albums.", {}),
+            Entry({0}, "Contents", "Song Entry, Find Song.", {{0, 0, 10, 23}})};
 }
 
 class HelpWindowTest : public ::testing::Test {
@@ -116,6 +117,21 @@ TEST_F(HelpWindowTest, BackspaceReturnsAlongTheKeywordsFollowed) {
     }
     EXPECT_EQ(path, (std::vector<uint16_t>{23, 24, 23, 23}));
     EXPECT_EQ(v->KeywordSelected(), 0);  // as it was when Find Song was followed
+}
+
+TEST_F(HelpWindowTest, ShiftF1ShowsTheContentsAndBackspaceReturns) {
+    HelpWindow* w = ui.Desktop().Insert(WindowFor(23));
+    HelpViewer* v = w->Viewer();
+    ui.Key(keys::tab).Key(keys::enter).Pump();  // Album Entry, which leads nowhere
+    ASSERT_EQ(v->ContextShown(), 26);
+    ui.Key(keys::ShiftF(1)).Pump();
+    EXPECT_EQ(v->ContextShown(), 0);
+    EXPECT_TRUE(ui.Shows("Contents"));
+    ui.Key(keys::ShiftF(1)).Pump();  // already there: no second step to go back
+    ui.Key(keys::backspace).Pump();
+    EXPECT_EQ(v->ContextShown(), 26);
+    ui.Key(keys::backspace).Pump();
+    EXPECT_EQ(v->ContextShown(), 23);
 }
 
 TEST_F(HelpWindowTest, AClickOnAKeywordFollowsIt) {

@@ -4,6 +4,7 @@
 
 #include "tests/ui/support/ui_harness.h"
 #include "ui/frame.h"
+#include "ui/message_box.h"
 #include "ui/view_ref.h"
 #include "ui/window.h"
 
@@ -104,6 +105,56 @@ TEST_F(Windows, ResizingTheTerminalKeepsWindowsReachable) {
     h.terminal.ResizePush(90, 30);
     h.Pump();
     EXPECT_EQ(zoomed->Bounds(), Rect(10, 2, 40, 10));
+}
+
+TEST_F(Windows, AShrinkingTerminalPullsTheWindowsItCutsBackIntoView) {
+    uitest::UiHarness big(132, 43);
+    Window* right = big.Desktop().Insert(std::make_unique<Window>(Rect(60, 10, 110, 20), "Right"));
+    Window* low = big.Desktop().Insert(std::make_unique<Window>(Rect(5, 30, 45, 40), "Low"));
+    Window* fits = big.Desktop().Insert(std::make_unique<Window>(Rect(2, 2, 40, 12), "Fits"));
+    big.terminal.ResizePush(80, 25);  // a desktop of 80 by 23
+    big.Pump();
+    EXPECT_EQ(right->Bounds(), Rect(30, 10, 80, 20));
+    EXPECT_EQ(low->Bounds(), Rect(5, 13, 45, 23));
+    EXPECT_EQ(fits->Bounds(), Rect(2, 2, 40, 12));
+    // A window the user left hanging over an edge stays there when the
+    // terminal grows or shrinks elsewhere.
+    right->MoveTo(60, 2);
+    big.terminal.ResizePush(80, 30);
+    big.Pump();
+    EXPECT_EQ(right->Bounds(), Rect(60, 2, 110, 12));
+}
+
+TEST_F(Windows, AModalBoxCutByAShrinkComesBackIntoView) {
+    uitest::UiHarness big(132, 43);
+    uint16_t answer = 0;
+    big.Step([&] { answer = MessageBoxRun("Still here", MessageKind::information); });
+    big.terminal.ResizePush(80, 25);
+    big.Step([&] {
+        // The whole box shows on the smaller screen: its right frame corners too.
+        EXPECT_TRUE(big.Shows("Still here"));
+        EXPECT_TRUE(big.Shows("\xBB"));
+        EXPECT_TRUE(big.Shows("\xBC"));
+    });
+    big.Key(keys::enter);
+    big.Pump();
+    EXPECT_EQ(answer, cmOk);
+}
+
+TEST_F(Windows, AWindowRunInTheApplicationComesBackIntoViewToo) {
+    uitest::UiHarness big(132, 43);
+    Window* help = nullptr;
+    big.Step([&] {
+        auto w = std::make_unique<Window>(Rect(41, 12, 91, 30), "Help");
+        help = w.get();
+        big.app->ExecView(std::move(w));
+    });
+    big.terminal.ResizePush(80, 25);
+    big.Step([&] {
+        EXPECT_EQ(help->Bounds(), Rect(30, 7, 80, 25));
+        help->CloseNow();
+    });
+    big.Pump();
 }
 
 TEST_F(Windows, AltDigitSelectsTheNumberedWindow) {
