@@ -65,14 +65,15 @@ void InputLine::CursorTo(int pos, bool extend) {
 }
 
 void InputLine::ScrollFollow() {
-    // Columns 1 to width-2 show text; the cursor may not reach the last
-    // column, which holds the right arrow.
+    // Columns 1 to width-2 show text. The cursor may stand on the last
+    // column, over the right arrow, so that a value as long as the shown
+    // columns (a full field) shows whole with the cursor after it.
     int shown = std::max(1, Size().x - 2);
     if (curPos_ < firstPos_) firstPos_ = curPos_;
-    if (curPos_ - firstPos_ > shown - 1) firstPos_ = curPos_ - (shown - 1);
+    if (curPos_ - firstPos_ > shown) firstPos_ = curPos_ - shown;
     // No blank room at the right while text lies hidden at the left.
     int len = static_cast<int>(text_.size());
-    if (firstPos_ > 0 && len - firstPos_ < shown - 1) firstPos_ = std::max(0, len - (shown - 1));
+    if (firstPos_ > 0 && len - firstPos_ < shown) firstPos_ = std::max(0, len - shown);
     CursorSet(curPos_ - firstPos_ + 1, 0);
 }
 

@@ -103,10 +103,10 @@ TEST_F(InputLineTest, MaximumLengthHoldsForTypingAndSetting) {
 TEST_F(InputLineTest, ScrollsWithArrowsAtTheEnds) {
     Type("abcdefghijklmno");
     Pump();
-    // The cursor stays off the last column: 9 characters and the cursor show.
-    EXPECT_EQ(line->FirstPos(), 6);
-    EXPECT_EQ(Row(3, 2, 12), "\x11ghijklmno  ");
-    EXPECT_EQ(term.CursorColumn(), 12);
+    // Ten characters show, and the cursor after them stands on the last column.
+    EXPECT_EQ(line->FirstPos(), 5);
+    EXPECT_EQ(Row(3, 2, 12), "\x11" "fghijklmno ");
+    EXPECT_EQ(term.CursorColumn(), 13);
     EXPECT_EQ(term.CursorRow(), 3);
     Key(keys::home);
     Pump();
@@ -119,6 +119,26 @@ TEST_F(InputLineTest, ScrollsWithArrowsAtTheEnds) {
     Pump();
     EXPECT_EQ(line->Text(), "abcde");
     EXPECT_EQ(Row(3, 2, 12), " abcde      ");
+}
+
+// A value as long as the shown columns (a full field: ten characters in a
+// line twelve wide) shows whole, without focus, with it, and at its end.
+TEST_F(InputLineTest, AFullFieldShowsWhole) {
+    line->TextSet("0123456789");
+    Pump();
+    EXPECT_EQ(line->FirstPos(), 0);
+    EXPECT_EQ(Row(3, 2, 12), " 0123456789 ");
+    Key(keys::end);
+    Pump();
+    EXPECT_EQ(line->FirstPos(), 0);
+    EXPECT_EQ(Row(3, 2, 12), " 0123456789 ");
+    EXPECT_EQ(term.CursorColumn(), 13);
+    // One more character scrolls the first out of view.
+    Type("a");
+    Pump();
+    EXPECT_EQ(Row(3, 2, 12),
+              "\x11"
+              "123456789a ");
 }
 
 TEST_F(InputLineTest, SelectionShownOnlyWithTheFocus) {
@@ -230,7 +250,8 @@ TEST_F(InputLineTest, InvariantsHoldUnderAnyKeys) {
                 ASSERT_GE(probe->CursorPos(), 0);
                 ASSERT_LE(probe->CursorPos(), len);
                 ASSERT_LE(probe->FirstPos(), probe->CursorPos());
-                ASSERT_LE(probe->CursorPos() - probe->FirstPos(), shown - 1);
+                // The cursor reaches at most the last column, over the right arrow.
+                ASSERT_LE(probe->CursorPos() - probe->FirstPos(), shown);
                 ASSERT_LE(probe->SelectionStart(), probe->SelectionEnd());
                 ASSERT_LE(probe->SelectionEnd(), len);
             }
