@@ -13,6 +13,7 @@
 #include "reports/windows/report_window.h"
 #include "ui/application.h"
 #include "ui/commands.h"
+#include "ui/desktop.h"
 #include "ui/file_dialog.h"
 
 namespace {
@@ -71,10 +72,13 @@ void ReadFailureShow(const ReportOutcome& outcome) {
 // The file dialog "Save Report as"; the chosen file's full name, or nothing.
 bool FileNameAsk(std::string& fileName) {
     ui::Application* app = ui::Application::Current();
-    if (!app) return false;
+    ui::Desktop* desktop = app ? app->DesktopGet() : nullptr;
+    if (!desktop) return false;
     ui::FileDialog dialog("*.RPT", "Save Report as", "~N~ame",
                           ui::fileDialogOk | ui::fileDialogCancel, kReportFileHistory);
-    if (app->ExecView(dialog) != ui::cmOk) return false;
+    // Run on the desktop, where the dialog's own message boxes (a folder that
+    // does not exist) open above it rather than behind it.
+    if (desktop->ExecView(dialog) != ui::cmOk) return false;
     fileName = dialog.FileName();
     return !fileName.empty();
 }

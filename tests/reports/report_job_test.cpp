@@ -213,6 +213,29 @@ TEST_F(ReportJobTest, TheFullNameIsKeptHoweverLong) {
     EXPECT_EQ(FileText(folder + "/list.rpt").substr(0, 9), "Song 0001");
 }
 
+// The file dialog's own complaint about a missing folder is seen, not hidden
+// behind the dialog, and the dialog stays for another name.
+TEST_F(ReportJobTest, AFolderThatIsMissingIsToldOverTheFileDialog) {
+    CatalogCreate(NumberedSongs(1), {});
+    Report('1', 2);
+    Text((dir / "missing" / "list.rpt").string());
+    Key(keys::enter);
+    Step([&] { EXPECT_TRUE(Shows("Invalid drive or directory")); });
+    Key(keys::enter);
+    Step([&] {
+        EXPECT_TRUE(Shows("Save Report as"));
+        EXPECT_FALSE(Shows("Invalid drive or directory"));
+    });
+    Key(keys::esc);
+    Step([&] {
+        EXPECT_EQ(app->ModalTop(), nullptr);
+        EXPECT_TRUE(ReportsEnabled());
+    });
+    Key(keys::F(10));
+    AppRun();
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
 // A disk that fills up while the report is written: the old file stays.
 TEST_F(ReportJobTest, AFullDiskStopsAFileReportAndKeepsTheOldFile) {
     CatalogCreate(NumberedSongs(450), {});
