@@ -1,6 +1,7 @@
 #include "reports/windows/report_printing.h"
 
 #include <memory>
+#include <utility>
 
 #include "catalog/windows/catalog_messages.h"
 #include "platform/printer/printer_device.h"
@@ -42,6 +43,12 @@ class PrintingNotice {
     ui::View* box_ = nullptr;
 };
 
+std::function<bool()> printStop;
+
+bool StopRequested() {
+    return printStop && printStop();
+}
+
 void PrinterFailureShow(const std::string& device) {
     ErrorBeep();
     ErrorShow({"Error Writing to " + device});
@@ -72,6 +79,7 @@ bool PrintPageFile(ReportKind kind, const ui::DeviceErrorAsk& ask) {
     }
 
     platform::PrinterDevice printer;
+    printer.StopCheckSet(printStop);
     while (!printer.Open(device)) {
         if (!ask || !ask(device, printer.Error())) return false;
     }
@@ -86,17 +94,21 @@ bool PrintPageFile(ReportKind kind, const ui::DeviceErrorAsk& ask) {
     bool cancelled = false;
     if (!Send(printer, printed, device, ask, cancelled)) {
         printer.Close();
-        if (!cancelled) PrinterFailureShow(device);
+        if (!cancelled && !StopRequested()) PrinterFailureShow(device);
         return false;
     }
     if (!printer.Close()) {
-        PrinterFailureShow(device);
+        if (!StopRequested()) PrinterFailureShow(device);
         return false;
     }
     return true;
 }
 
 }  // namespace
+
+void PrintStopCheckSet(std::function<bool()> stop) {
+    printStop = std::move(stop);
+}
 
 bool PrintReport(ReportKind kind, const ui::DeviceErrorAsk& ask) {
     bool sent = false;

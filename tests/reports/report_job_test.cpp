@@ -2,16 +2,21 @@
 // the Output Device dialog, screen, file and printer output, the report
 // commands disabled while a report lasts, and the failures on the way.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include "app/app_commands.h"
+#include "app/termination_signals.h"
 #include "platform/terminal/key_codes.h"
 #include "reports/text/report_layouts.h"
 #include "reports/windows/output_device_dialog.h"
@@ -508,6 +513,38 @@ TEST_F(ReportJobTest, APrintingCommandThatStopsReadingIsAFailureNotASignal) {
     });
     Key(keys::F(10));
     AppRun();
+}
+
+// A printing command that reads nothing holds the printing in a write; a
+// SIGTERM then ends the printing, tells the command to end and lets the
+// program shut down, instead of waiting for the command.
+TEST_F(ReportJobTest, ASigtermEndsAPrintingThatTheCommandHoldsUp) {
+    TerminationSignalsInstall();
+    TerminationSignalClear();
+    setenv("CADENZO_LPT1",
+           "|trap 'kill $!; echo > stopped; exit 1' TERM; echo > ready; sleep 5 & wait", 1);
+    CatalogCreate(NumberedSongs(450), {});  // more than a pipe holds
+    std::atomic<bool> done{false};
+    const pthread_t program = pthread_self();
+    std::thread signaller([&] {
+        for (int i = 0; i < 500 && !done && !fs::exists(dir / "ready"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        while (!done) {
+            pthread_kill(program, SIGTERM);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    Report('1', 1);
+    AppRun();
+    done = true;
+    signaller.join();
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
+    TerminationSignalClear();
+    EXPECT_TRUE(fs::exists(dir / "stopped")) << "the command was told to end";
+    EXPECT_TRUE(NoPageFiles());
+    EXPECT_FALSE(Shows("Error Writing"));
 }
 
 TEST_F(ReportJobTest, PrinterSetupChoosesTheDeviceAndTheCodesAndSaveOptionsKeepsThem) {
