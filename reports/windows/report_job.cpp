@@ -146,8 +146,9 @@ void PagedReportRun(ReportJob& job) {
                 WriteFailureShow();
             break;
     }
-    if (screen) {
-        // The window shows what was written, also after a failure.
+    if (screen && job.outcome.records > 0) {
+        // The window shows what was written, also after a failure; a report
+        // that stopped before its first record has nothing to show.
         ViewReport(ReportWindowTitle(job.kind), job.pageCount);
         return;
     }

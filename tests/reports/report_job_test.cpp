@@ -348,6 +348,32 @@ TEST_F(ReportJobTest, ATableThatCannotBeReadStopsTheReportAndKeepsTheOldFile) {
     EXPECT_EQ(entries, 1u) << "no temporary file is left";
 }
 
+// A screen report that could read no record at all opens no empty window.
+TEST_F(ReportJobTest, AScreenReportThatReadNothingOpensNoWindow) {
+    CatalogCreate(NumberedSongs(5), {});
+    std::optional<FaultInjector> faults;
+    Key(keys::Alt('r'));
+    Char('1');
+    Step([&] {
+        faults.emplace();
+        faults->FailFrom(FileCall::read, 1, EIO);
+    });
+    Key(keys::Alt('o'));
+    Step([&] {
+        EXPECT_TRUE(faults->Fired());
+        EXPECT_TRUE(Shows("Error Reading Song Table"));
+        faults.reset();
+    });
+    Key(keys::enter);
+    Step([&] {
+        EXPECT_TRUE(app->DesktopGet()->Windows().empty());
+        EXPECT_TRUE(NoPageFiles());
+        EXPECT_TRUE(ReportsEnabled());
+    });
+    Key(keys::F(10));
+    AppRun();
+}
+
 TEST_F(ReportJobTest, APrintedSongListGoesToTheRedirectedDevice) {
     setenv("CADENZO_LPT1", Printer().c_str(), 1);
     CatalogCreate({MakeSong("Zoo", "Band", "y"), MakeSong("abba", "ABBA", "x")}, {});
