@@ -5,10 +5,12 @@
 // directly, and a stop request that ends a write a reader holds up.
 #include "reports/text/output_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -280,6 +282,42 @@ TEST(ReportFileStop, AStopEndsAWriteThatAReaderHoldsUpAfterPartOfItWent) {
     sigaction(SIGPIPE, &previousPipe, nullptr);
     EXPECT_FALSE(written);
     EXPECT_EQ(file.Error(), EINTR) << "stopped, not ended by the reader going";
+}
+
+// A FIFO that no one reads: opening it waits for a reader, and a stop
+// request ends that wait.
+TEST(ReportFileStop, AStopEndsTheWaitForTheReaderOfAFifo) {
+    struct sigaction quiet {
+    }, previous{};
+    quiet.sa_handler = [](int) {};  // no SA_RESTART: the open returns
+    sigaction(SIGUSR1, &quiet, &previous);
+    TempDir dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    stopAsked = false;
+    std::atomic<bool> finished{false};
+    const pthread_t opener = pthread_self();
+    std::thread asker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stopAsked = true;
+        pthread_kill(opener, SIGUSR1);
+        // An open that missed the stop is ended by a reader coming.
+        for (int i = 0; i < 300 && !finished; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!finished) {
+            const int reader = open(fifo.c_str(), O_RDONLY);
+            while (!finished) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            close(reader);
+        }
+    });
+    OutputFile out(fifo);
+    out.InterruptionCheckSet([] { return stopAsked.load(); });
+    const bool opened = out.Open();
+    finished = true;
+    asker.join();
+    sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(out.ErrorNumber(), EINTR) << out.Error();
 }
 
 }  // namespace
