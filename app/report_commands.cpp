@@ -5,7 +5,7 @@
 #include "app/utility_commands.h"
 #include "reports/text/report_kind.h"
 #include "reports/windows/report_job.h"
-#include "reports/windows/report_printing.h"
+#include "reports/windows/report_stop.h"
 #include "reports/windows/report_window.h"
 #include "settings/printer_setup_dialog.h"
 
@@ -17,9 +17,10 @@ static_assert(hcReportView == hcReportWindow);
 
 namespace {
 
-// A printing held up by its device gives way to a request to end the program.
+// A report held up by its device or file gives way to a request to end the
+// program.
 void ReportRun(ReportKind kind) {
-    PrintStopCheckSet([] { return TerminationSignalPending() != 0; });
+    ReportStopCheckSet([] { return TerminationSignalPending() != 0; });
     ReportJobRun(kind);
 }
 

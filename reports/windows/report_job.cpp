@@ -10,6 +10,7 @@
 #include "reports/windows/output_device_dialog.h"
 #include "reports/windows/report_commands.h"
 #include "reports/windows/report_printing.h"
+#include "reports/windows/report_stop.h"
 #include "reports/windows/report_window.h"
 #include "ui/application.h"
 #include "ui/commands.h"
@@ -86,8 +87,9 @@ bool FileNameAsk(std::string& fileName) {
 void FileReportRun(ReportJob& job) {
     // Refuses the catalogue's own files, as one that cannot be created.
     OutputFile file(job.fileName);
+    file.InterruptionCheckSet(ReportStopRequested);  // a FIFO waits for its reader
     if (!file.Open()) {
-        CreateFailureShow();
+        if (!ReportStopRequested()) CreateFailureShow();
         return;
     }
     ReportCommandsDisable();

@@ -1,13 +1,13 @@
 #include "reports/windows/report_printing.h"
 
 #include <memory>
-#include <utility>
 
 #include "catalog/windows/catalog_messages.h"
 #include "platform/printer/printer_device.h"
 #include "reports/text/page_files.h"
 #include "reports/text/print_format.h"
 #include "reports/windows/report_commands.h"
+#include "reports/windows/report_stop.h"
 #include "settings/printer_config.h"
 #include "ui/application.h"
 #include "ui/desktop.h"
@@ -43,12 +43,6 @@ class PrintingNotice {
     ui::View* box_ = nullptr;
 };
 
-std::function<bool()> printStop;
-
-bool StopRequested() {
-    return printStop && printStop();
-}
-
 void PrinterFailureShow(const std::string& device) {
     ErrorBeep();
     ErrorShow({"Error Writing to " + device});
@@ -79,7 +73,7 @@ bool PrintPageFile(ReportKind kind, const ui::DeviceErrorAsk& ask) {
     }
 
     platform::PrinterDevice printer;
-    printer.StopCheckSet(printStop);
+    printer.StopCheckSet(ReportStopRequested);
     while (!printer.Open(device)) {
         if (!ask || !ask(device, printer.Error())) return false;
     }
@@ -94,21 +88,17 @@ bool PrintPageFile(ReportKind kind, const ui::DeviceErrorAsk& ask) {
     bool cancelled = false;
     if (!Send(printer, printed, device, ask, cancelled)) {
         printer.Close();
-        if (!cancelled && !StopRequested()) PrinterFailureShow(device);
+        if (!cancelled && !ReportStopRequested()) PrinterFailureShow(device);
         return false;
     }
     if (!printer.Close()) {
-        if (!StopRequested()) PrinterFailureShow(device);
+        if (!ReportStopRequested()) PrinterFailureShow(device);
         return false;
     }
     return true;
 }
 
 }  // namespace
-
-void PrintStopCheckSet(std::function<bool()> stop) {
-    printStop = std::move(stop);
-}
 
 bool PrintReport(ReportKind kind, const ui::DeviceErrorAsk& ask) {
     bool sent = false;

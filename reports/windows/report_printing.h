@@ -7,18 +7,13 @@
 // failure, is reported. However printing ends, the page file is erased and
 // the report commands are enabled again.
 //
-// A stop check (the program asked to end by a signal) ends a printing that
-// the device or command holds up: the printing stops without a message and
-// a printing command still running is told to end.
+// A stop request (report_stop.h) ends a printing that the device or command
+// holds up: the printing stops without a message and a printing command
+// still running is told to end.
 #pragma once
-
-#include <functional>
 
 #include "reports/text/report_kind.h"
 #include "ui/system_error.h"
-
-// The stop check that printing asks while it waits for the device.
-void PrintStopCheckSet(std::function<bool()> stop);
 
 // The outcome, for tests: true when everything was sent.
 bool PrintReport(ReportKind kind, const ui::DeviceErrorAsk& ask = ui::SystemErrorAsk);

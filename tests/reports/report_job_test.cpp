@@ -6,12 +6,14 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <thread>
 
@@ -571,6 +573,45 @@ TEST_F(ReportJobTest, ASigtermEndsAPrintingThatTheCommandHoldsUp) {
     EXPECT_TRUE(fs::exists(dir / "stopped")) << "the command was told to end";
     EXPECT_TRUE(NoPageFiles());
     EXPECT_FALSE(Shows("Error Writing"));
+}
+
+// A FIFO chosen as the report file waits in its open for a reader; a SIGTERM
+// ends that wait without a message and the program shuts down.
+TEST_F(ReportJobTest, ASigtermEndsTheWaitForTheReaderOfAFifo) {
+    TerminationSignalsInstall();
+    TerminationSignalClear();
+    CatalogCreate(NumberedSongs(3), {});
+    const std::string fifo = (dir / "fifo.rpt").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> done{false}, readerNeeded{false};
+    const pthread_t program = pthread_self();
+    std::thread signaller;
+    Report('1', 2);
+    Text(fifo);
+    Step([&] {
+        signaller = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            for (int i = 0; !done; ++i) {
+                pthread_kill(program, SIGTERM);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                if (i == 150 && !done) {
+                    // Still waiting: a reader lets the report go on.
+                    readerNeeded = true;
+                    std::ifstream drain(fifo);
+                    std::string rest((std::istreambuf_iterator<char>(drain)), {});
+                }
+            }
+        });
+    });
+    Key(keys::enter);
+    AppRun();
+    done = true;
+    signaller.join();
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
+    TerminationSignalClear();
+    EXPECT_FALSE(readerNeeded) << "the open waited on after the SIGTERM";
+    EXPECT_FALSE(Shows("Error Creating Report File"));
 }
 
 TEST_F(ReportJobTest, PrinterSetupChoosesTheDeviceAndTheCodesAndSaveOptionsKeepsThem) {
