@@ -126,6 +126,10 @@ ssize_t PrinterDevice::Write(const void* data, size_t size) {
         errno = EBADF;
         return -1;
     }
+    if (StopRequested()) {
+        errno = ECANCELED;
+        return -1;
+    }
     // SIGPIPE is held back for the write; one that the write itself raised is
     // taken off again, so that only EPIPE tells of the closed pipe. (A write
     // that had moved some bytes when the reader went returns their count and
@@ -144,7 +148,7 @@ ssize_t PrinterDevice::Write(const void* data, size_t size) {
         sigtimedwait(&pipeSet, nullptr, &zero);
     }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
-    errno = error;
+    errno = n < 0 && error == EINTR && StopRequested() ? ECANCELED : error;
     return n;
 }
 
@@ -159,10 +163,16 @@ bool PrinterDevice::Close() {
     }
     if (child_ > 0) {
         int status = 0;
+        bool stopSent = false;
         pid_t r;
-        do {
+        for (;;) {
+            if (!stopSent && StopRequested()) {
+                ::kill(child_, SIGTERM);
+                stopSent = true;
+            }
             r = ::waitpid(child_, &status, 0);
-        } while (r < 0 && errno == EINTR);
+            if (r >= 0 || errno != EINTR) break;
+        }
         child_ = -1;
         commandStatus_ = r < 0 ? -1 : status;
         if (r < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {

@@ -13,14 +13,22 @@
 // /dev/null as its standard output and error, so that it cannot draw over the
 // program's screen. A closed pipe is a write failure (EPIPE), never a signal
 // that ends the program.
+//
+// A device or command that takes nothing more would hold the program in a
+// write, or in the wait for the command, for as long as it likes. A stop
+// check, asked before each write and whenever a signal interrupts a write or
+// that wait, ends both: the write fails with ECANCELED, and a command still
+// running is sent SIGTERM and then waited for.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -52,11 +60,17 @@ class PrinterDevice {
     // close failed or the command did not end with status 0.
     bool Close();
 
+    // The stop check (none by default: writes and the wait go on).
+    void StopCheckSet(std::function<bool()> stop) { stop_ = std::move(stop); }
+
     int Error() const { return error_; }
     // The command's wait status after Close (0 for a device or a file).
     int CommandStatus() const { return commandStatus_; }
 
   private:
+    bool StopRequested() const { return stop_ && stop_(); }
+
+    std::function<bool()> stop_;
     int fd_ = -1;
     pid_t child_ = -1;
     int error_ = 0;

@@ -112,7 +112,10 @@ bool OutputFile::Open() {
     bool exists = Svc().stat(path_.c_str(), &info) == 0;
     if (!exists && errno != ENOENT) return Fail("", errno);
     if (exists && !S_ISREG(info.st_mode)) {
-        int fd = Svc().open(path_.c_str(), O_WRONLY | O_NOCTTY, 0);
+        int fd;
+        do {
+            fd = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR && !(stopRequested_ && stopRequested_()));
         if (fd < 0) return Fail("", errno);
         file_.Attach(fd, true);
         direct_ = true;

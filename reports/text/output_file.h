@@ -36,8 +36,10 @@ class OutputFile {
     OutputFile& operator=(const OutputFile&) = delete;
 
     // A write to standard output or a special file that a signal interrupts
-    // fails when `stopRequested` says to stop; otherwise it is repeated.
+    // fails when `stopRequested` says to stop; otherwise it is repeated. So
+    // does the open of a special file (a FIFO waits there for its reader).
     void InterruptionCheckSet(bool (*stopRequested)()) {
+        stopRequested_ = stopRequested;
         file_.InterruptionCheckSet(stopRequested);
     }
 
@@ -83,4 +85,5 @@ class OutputFile {
     bool failed_ = false;
     bool committed_ = false;
     bool replaced_ = false;
+    bool (*stopRequested_)() = nullptr;
 };

@@ -74,6 +74,8 @@ bool ReportFile::Flush() {
         if (n > 0) {
             done += size_t(n);
             offset_ += n;
+            // A signal may have cut the write short rather than failed it.
+            if (done < buffer_.size() && stopRequested_ != nullptr && stopRequested_()) Fail(EINTR);
         } else if (n == 0) {
             Fail(ENOSPC);
         } else if (errno != EINTR || (stopRequested_ != nullptr && stopRequested_())) {

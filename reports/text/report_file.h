@@ -28,8 +28,9 @@ class ReportFile {
     // Writes to a descriptor as a stream; an `owned` one is closed by Close,
     // any other stays the caller's.
     void Attach(int fd, bool owned = false);
-    // A write that a signal interrupts is repeated, unless `stopRequested`
-    // (when given) says to stop: the write then fails with EINTR.
+    // A write that a signal interrupts, or cuts short, is carried on, unless
+    // `stopRequested` (when given) says to stop: the write then fails with
+    // EINTR.
     void InterruptionCheckSet(bool (*stopRequested)()) { stopRequested_ = stopRequested; }
 
     bool Write(std::string_view bytes);

@@ -10,9 +10,11 @@
 #include "reports/windows/output_device_dialog.h"
 #include "reports/windows/report_commands.h"
 #include "reports/windows/report_printing.h"
+#include "reports/windows/report_stop.h"
 #include "reports/windows/report_window.h"
 #include "ui/application.h"
 #include "ui/commands.h"
+#include "ui/desktop.h"
 #include "ui/file_dialog.h"
 
 namespace {
@@ -71,10 +73,13 @@ void ReadFailureShow(const ReportOutcome& outcome) {
 // The file dialog "Save Report as"; the chosen file's full name, or nothing.
 bool FileNameAsk(std::string& fileName) {
     ui::Application* app = ui::Application::Current();
-    if (!app) return false;
+    ui::Desktop* desktop = app ? app->DesktopGet() : nullptr;
+    if (!desktop) return false;
     ui::FileDialog dialog("*.RPT", "Save Report as", "~N~ame",
                           ui::fileDialogOk | ui::fileDialogCancel, kReportFileHistory);
-    if (app->ExecView(dialog) != ui::cmOk) return false;
+    // Run on the desktop, where the dialog's own message boxes (a folder that
+    // does not exist) open above it rather than behind it.
+    if (desktop->ExecView(dialog) != ui::cmOk) return false;
     fileName = dialog.FileName();
     return !fileName.empty();
 }
@@ -82,8 +87,9 @@ bool FileNameAsk(std::string& fileName) {
 void FileReportRun(ReportJob& job) {
     // Refuses the catalogue's own files, as one that cannot be created.
     OutputFile file(job.fileName);
+    file.InterruptionCheckSet(ReportStopRequested);  // a FIFO waits for its reader
     if (!file.Open()) {
-        CreateFailureShow();
+        if (!ReportStopRequested()) CreateFailureShow();
         return;
     }
     ReportCommandsDisable();
@@ -142,8 +148,9 @@ void PagedReportRun(ReportJob& job) {
                 WriteFailureShow();
             break;
     }
-    if (screen) {
-        // The window shows what was written, also after a failure.
+    if (screen && job.outcome.records > 0) {
+        // The window shows what was written, also after a failure; a report
+        // that stopped before its first record has nothing to show.
         ViewReport(ReportWindowTitle(job.kind), job.pageCount);
         return;
     }

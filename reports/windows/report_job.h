@@ -9,7 +9,8 @@
 // one of the catalogue's own files is refused. A table that cannot be read,
 // or an output that cannot be created or written, stops the report with a
 // message: a file keeps its old contents, a screen report shows what was
-// written, a printed one is not printed.
+// written (no window when that is not one record), a printed one is not
+// printed.
 #pragma once
 
 #include "reports/text/report_kind.h"

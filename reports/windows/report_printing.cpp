@@ -7,6 +7,7 @@
 #include "reports/text/page_files.h"
 #include "reports/text/print_format.h"
 #include "reports/windows/report_commands.h"
+#include "reports/windows/report_stop.h"
 #include "settings/printer_config.h"
 #include "ui/application.h"
 #include "ui/desktop.h"
@@ -72,6 +73,7 @@ bool PrintPageFile(ReportKind kind, const ui::DeviceErrorAsk& ask) {
     }
 
     platform::PrinterDevice printer;
+    printer.StopCheckSet(ReportStopRequested);
     while (!printer.Open(device)) {
         if (!ask || !ask(device, printer.Error())) return false;
     }
@@ -86,11 +88,11 @@ bool PrintPageFile(ReportKind kind, const ui::DeviceErrorAsk& ask) {
     bool cancelled = false;
     if (!Send(printer, printed, device, ask, cancelled)) {
         printer.Close();
-        if (!cancelled) PrinterFailureShow(device);
+        if (!cancelled && !ReportStopRequested()) PrinterFailureShow(device);
         return false;
     }
     if (!printer.Close()) {
-        PrinterFailureShow(device);
+        if (!ReportStopRequested()) PrinterFailureShow(device);
         return false;
     }
     return true;

@@ -6,6 +6,10 @@
 // or cancel; a write that cannot succeed, or a printing command that ends in
 // failure, is reported. However printing ends, the page file is erased and
 // the report commands are enabled again.
+//
+// A stop request (report_stop.h) ends a printing that the device or command
+// holds up: the printing stops without a message and a printing command
+// still running is told to end.
 #pragma once
 
 #include "reports/text/report_kind.h"

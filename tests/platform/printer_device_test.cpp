@@ -1,16 +1,22 @@
 // The printer devices: the four names, their redirection to a file or a
-// command, and a closed pipe that fails a write without a signal.
+// command, a closed pipe that fails a write without a signal, and a stop
+// that ends a write and a command which take nothing more.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "platform/printer/printer_device.h"
 
@@ -146,6 +152,43 @@ TEST_F(PrinterDeviceTest, AReaderThatGoesDuringAWriteRaisesNoSignal) {
     sigpending(&pending);
     EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
     device.Close();
+}
+
+// A command that reads nothing: once the stop check says stop, the signal that
+// interrupts the blocked write ends it, and the command is told to end.
+TEST_F(PrinterDeviceTest, AStopEndsAWriteThatWaitsAndTheCommandBehindIt) {
+    struct sigaction quiet {
+    }, previous{};
+    quiet.sa_handler = [](int) {};  // no SA_RESTART: the write returns
+    sigaction(SIGUSR1, &quiet, &previous);
+    setenv("CADENZO_LPT1", "|exec sleep 5", 1);
+    std::atomic<bool> stop{false}, done{false};
+    PrinterDevice device;
+    device.StopCheckSet([&] { return stop.load(); });
+    ASSERT_TRUE(device.Open("LPT1"));
+    const pthread_t writer = pthread_self();
+    std::thread signaller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stop = true;
+        while (!done) {
+            pthread_kill(writer, SIGUSR1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const std::string block(1024 * 1024, 'x');
+    ssize_t n = 0;
+    while ((n = device.Write(block.data(), block.size())) > 0) {
+    }
+    const int error = errno;
+    const bool closed = device.Close();
+    done = true;
+    signaller.join();
+    sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_EQ(n, -1);
+    EXPECT_EQ(error, ECANCELED);
+    EXPECT_FALSE(closed);
+    const int status = device.CommandStatus();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
 }
 
 }  // namespace

@@ -2,14 +2,22 @@
 // when complete, never touched when anything fails (a full disk, a failed
 // commit, close or rename), with no temporary file left behind; links
 // followed to their targets; standard output and special files written
-// directly.
+// directly, and a stop request that ends a write a reader holds up.
 #include "reports/text/output_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "tests/engine/support/engine_test_kit.h"
 #include "tests/engine/support/fault_injection.h"
@@ -235,6 +243,81 @@ TEST_F(OutputFileTest, SpecialFilesAreWrittenDirectly) {
     OutputFile standard("-");
     EXPECT_TRUE(standard.IsStandardOutput());
     EXPECT_EQ(standard.ShownName(), "standard output");
+}
+
+std::atomic<bool> stopAsked{false};
+
+// A reader that takes nothing: the one signal of a stop request comes while
+// a write has moved part of its bytes, so the write returns short instead of
+// failing; the stop is seen all the same and the write ends.
+TEST(ReportFileStop, AStopEndsAWriteThatAReaderHoldsUpAfterPartOfItWent) {
+    struct sigaction quiet {
+    }, previousUsr1{}, ignore{}, previousPipe{};
+    quiet.sa_handler = [](int) {};  // no SA_RESTART: the write returns
+    sigaction(SIGUSR1, &quiet, &previousUsr1);
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &previousPipe);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    stopAsked = false;
+    std::atomic<bool> finished{false};
+    const pthread_t writer = pthread_self();
+    std::thread asker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stopAsked = true;
+        pthread_kill(writer, SIGUSR1);
+        // A write that missed the stop is ended by the reader going.
+        for (int i = 0; i < 300 && !finished; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        close(fds[0]);
+    });
+    ReportFile file;
+    file.Attach(fds[1]);
+    file.InterruptionCheckSet([] { return stopAsked.load(); });
+    const bool written = file.Write(std::string(256 * 1024, 'x'));
+    finished = true;
+    asker.join();
+    close(fds[1]);
+    sigaction(SIGUSR1, &previousUsr1, nullptr);
+    sigaction(SIGPIPE, &previousPipe, nullptr);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(file.Error(), EINTR) << "stopped, not ended by the reader going";
+}
+
+// A FIFO that no one reads: opening it waits for a reader, and a stop
+// request ends that wait.
+TEST(ReportFileStop, AStopEndsTheWaitForTheReaderOfAFifo) {
+    struct sigaction quiet {
+    }, previous{};
+    quiet.sa_handler = [](int) {};  // no SA_RESTART: the open returns
+    sigaction(SIGUSR1, &quiet, &previous);
+    TempDir dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    stopAsked = false;
+    std::atomic<bool> finished{false};
+    const pthread_t opener = pthread_self();
+    std::thread asker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stopAsked = true;
+        pthread_kill(opener, SIGUSR1);
+        // An open that missed the stop is ended by a reader coming.
+        for (int i = 0; i < 300 && !finished; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!finished) {
+            const int reader = open(fifo.c_str(), O_RDONLY);
+            while (!finished) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            close(reader);
+        }
+    });
+    OutputFile out(fifo);
+    out.InterruptionCheckSet([] { return stopAsked.load(); });
+    const bool opened = out.Open();
+    finished = true;
+    asker.join();
+    sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(out.ErrorNumber(), EINTR) << out.Error();
 }
 
 }  // namespace

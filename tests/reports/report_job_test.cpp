@@ -2,16 +2,23 @@
 // the Output Device dialog, screen, file and printer output, the report
 // commands disabled while a report lasts, and the failures on the way.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
+#include <thread>
 
 #include "app/app_commands.h"
+#include "app/termination_signals.h"
 #include "platform/terminal/key_codes.h"
 #include "reports/text/report_layouts.h"
 #include "reports/windows/output_device_dialog.h"
@@ -213,6 +220,29 @@ TEST_F(ReportJobTest, TheFullNameIsKeptHoweverLong) {
     EXPECT_EQ(FileText(folder + "/list.rpt").substr(0, 9), "Song 0001");
 }
 
+// The file dialog's own complaint about a missing folder is seen, not hidden
+// behind the dialog, and the dialog stays for another name.
+TEST_F(ReportJobTest, AFolderThatIsMissingIsToldOverTheFileDialog) {
+    CatalogCreate(NumberedSongs(1), {});
+    Report('1', 2);
+    Text((dir / "missing" / "list.rpt").string());
+    Key(keys::enter);
+    Step([&] { EXPECT_TRUE(Shows("Invalid drive or directory")); });
+    Key(keys::enter);
+    Step([&] {
+        EXPECT_TRUE(Shows("Save Report as"));
+        EXPECT_FALSE(Shows("Invalid drive or directory"));
+    });
+    Key(keys::esc);
+    Step([&] {
+        EXPECT_EQ(app->ModalTop(), nullptr);
+        EXPECT_TRUE(ReportsEnabled());
+    });
+    Key(keys::F(10));
+    AppRun();
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
 // A disk that fills up while the report is written: the old file stays.
 TEST_F(ReportJobTest, AFullDiskStopsAFileReportAndKeepsTheOldFile) {
     CatalogCreate(NumberedSongs(450), {});
@@ -318,6 +348,32 @@ TEST_F(ReportJobTest, ATableThatCannotBeReadStopsTheReportAndKeepsTheOldFile) {
     for (const auto& e : fs::directory_iterator(dir))
         if (e.path().filename().string().rfind("songs.rpt", 0) == 0) ++entries;
     EXPECT_EQ(entries, 1u) << "no temporary file is left";
+}
+
+// A screen report that could read no record at all opens no empty window.
+TEST_F(ReportJobTest, AScreenReportThatReadNothingOpensNoWindow) {
+    CatalogCreate(NumberedSongs(5), {});
+    std::optional<FaultInjector> faults;
+    Key(keys::Alt('r'));
+    Char('1');
+    Step([&] {
+        faults.emplace();
+        faults->FailFrom(FileCall::read, 1, EIO);
+    });
+    Key(keys::Alt('o'));
+    Step([&] {
+        EXPECT_TRUE(faults->Fired());
+        EXPECT_TRUE(Shows("Error Reading Song Table"));
+        faults.reset();
+    });
+    Key(keys::enter);
+    Step([&] {
+        EXPECT_TRUE(app->DesktopGet()->Windows().empty());
+        EXPECT_TRUE(NoPageFiles());
+        EXPECT_TRUE(ReportsEnabled());
+    });
+    Key(keys::F(10));
+    AppRun();
 }
 
 TEST_F(ReportJobTest, APrintedSongListGoesToTheRedirectedDevice) {
@@ -485,6 +541,77 @@ TEST_F(ReportJobTest, APrintingCommandThatStopsReadingIsAFailureNotASignal) {
     });
     Key(keys::F(10));
     AppRun();
+}
+
+// A printing command that reads nothing holds the printing in a write; a
+// SIGTERM then ends the printing, tells the command to end and lets the
+// program shut down, instead of waiting for the command.
+TEST_F(ReportJobTest, ASigtermEndsAPrintingThatTheCommandHoldsUp) {
+    TerminationSignalsInstall();
+    TerminationSignalClear();
+    setenv("CADENZO_LPT1",
+           "|trap 'kill $!; echo > stopped; exit 1' TERM; echo > ready; sleep 5 & wait", 1);
+    CatalogCreate(NumberedSongs(450), {});  // more than a pipe holds
+    std::atomic<bool> done{false};
+    const pthread_t program = pthread_self();
+    std::thread signaller([&] {
+        for (int i = 0; i < 500 && !done && !fs::exists(dir / "ready"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        while (!done) {
+            pthread_kill(program, SIGTERM);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    Report('1', 1);
+    AppRun();
+    done = true;
+    signaller.join();
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
+    TerminationSignalClear();
+    EXPECT_TRUE(fs::exists(dir / "stopped")) << "the command was told to end";
+    EXPECT_TRUE(NoPageFiles());
+    EXPECT_FALSE(Shows("Error Writing"));
+}
+
+// A FIFO chosen as the report file waits in its open for a reader; a SIGTERM
+// ends that wait without a message and the program shuts down.
+TEST_F(ReportJobTest, ASigtermEndsTheWaitForTheReaderOfAFifo) {
+    TerminationSignalsInstall();
+    TerminationSignalClear();
+    CatalogCreate(NumberedSongs(3), {});
+    const std::string fifo = (dir / "fifo.rpt").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> done{false}, readerNeeded{false};
+    const pthread_t program = pthread_self();
+    std::thread signaller;
+    Report('1', 2);
+    Text(fifo);
+    Step([&] {
+        signaller = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            for (int i = 0; !done; ++i) {
+                pthread_kill(program, SIGTERM);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                if (i == 150 && !done) {
+                    // Still waiting: a reader lets the report go on.
+                    readerNeeded = true;
+                    std::ifstream drain(fifo);
+                    std::string rest((std::istreambuf_iterator<char>(drain)), {});
+                }
+            }
+        });
+    });
+    Key(keys::enter);
+    AppRun();
+    done = true;
+    signaller.join();
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
+    TerminationSignalClear();
+    EXPECT_FALSE(readerNeeded) << "the open waited on after the SIGTERM";
+    EXPECT_FALSE(Shows("Error Creating Report File"));
 }
 
 TEST_F(ReportJobTest, PrinterSetupChoosesTheDeviceAndTheCodesAndSaveOptionsKeepsThem) {

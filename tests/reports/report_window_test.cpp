@@ -157,6 +157,17 @@ TEST_F(ReportWindowTest, EscClosesTheWindowErasesThePagesAndEnablesTheReports) {
     EXPECT_TRUE(ReportsEnabled());
 }
 
+TEST_F(ReportWindowTest, TheCloseBoxClosesTheWindowAsEscDoes) {
+    PageWrite(1, 3);
+    Open(1);
+    const ui::Point origin = window->ToGlobal({0, 0});
+    ASSERT_EQ(ui.Row(origin.y, origin.x + 2, 3), "[\xfe]");
+    ui.Click(origin.x + 3, origin.y).Pump();
+    EXPECT_TRUE(ui.Desktop().Windows().empty());
+    EXPECT_FALSE(fs::exists(dir / "TEMP.1"));
+    EXPECT_TRUE(ReportsEnabled());
+}
+
 TEST_F(ReportWindowTest, ThePageFilesGoAlsoWhenTheProgramEndsWithTheWindowOpen) {
     PageWrite(1, 3);
     Open(1);

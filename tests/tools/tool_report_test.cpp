@@ -1,9 +1,12 @@
 // cadenzo-tool report: the program's report text from the command line.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "tests/tools/tool_run.h"
 
@@ -90,6 +93,43 @@ TEST_F(ToolReport, TheCatalogueFilesAreRefusedAndFailuresReported) {
     r = Run({"report", "songs", "-o", (dir / "no" / "such.rpt").string()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+}
+
+// A FIFO that no one reads holds the report in its open; SIGTERM stops it.
+TEST_F(ToolReport, ASignalStopsTheWaitForTheReaderOfAFifo) {
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t pid =
+        ToolStart({"--dir", dir.string(), "report", "songs", "-o", fifo}, (dir / "run").string());
+    ASSERT_GT(pid, 0);
+    // Once its handlers are in place (SIGTERM caught), the open follows.
+    auto catches = [&] {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("SigCgt:", 0) == 0)
+                return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+        return false;
+    };
+    for (int i = 0; i < 1000 && !catches(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(pid, SIGTERM);
+    auto ended = [&] {
+        siginfo_t info{};
+        return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+    };
+    for (int i = 0; i < 500 && !ended(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!ended()) {
+        // Still waiting: a reader lets it go on, and the test fails below.
+        std::ifstream reader(fifo);
+        ToolResult r = ToolWait(pid, (dir / "run").string());
+        ADD_FAILURE() << "the stop was not seen in the open: " << r.exitCode << " " << r.err;
+        return;
+    }
+    ToolResult r = ToolWait(pid, (dir / "run").string());
+    EXPECT_EQ(r.exitCode, 128 + SIGTERM) << r.err;
+    EXPECT_EQ(r.err, "cadenzo-tool: stopped by SIGTERM\n");
 }
 
 TEST_F(ToolReport, BadCommandLines) {

@@ -52,6 +52,11 @@ int CommandReport(const ToolArgs& args) {
         return exitFailure;
 
     if (!out.Open()) {
+        if (const int stop = StopSignal(); stop != 0) {
+            // Stopped while a FIFO waited for its reader.
+            std::cerr << "cadenzo-tool: stopped by " << SignalName(stop) << "\n";
+            return StopExitCode();
+        }
         std::cerr << "cadenzo-tool: " << out.Error() << "\n";
         return exitFailure;
     }
