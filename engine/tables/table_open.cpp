@@ -11,11 +11,13 @@
 //
 // A table needs its rebuild (10010) while the rebuild's save file lies beside
 // it (a rebuild stopped before it ended: the save file may hold records the
-// data file lacks), when its header names another record length than the
+// data file lacks; while a rebuild in another program holds the save file,
+// the table is in use there, 9905), when its header names another record length than the
 // caller's definition of the table (before anything is rolled back with it),
 // and when its data file, once rolled back, is shorter than the slots its
 // header counts.
 #include <memory>
+#include <string>
 
 #include "engine/files/db_file.h"
 #include "engine/guard.h"
@@ -28,13 +30,30 @@
 
 namespace {
 
+// Whether a rebuild running in another program holds the save file: it locks
+// its source for as long as it runs. Looking leaves nothing open and DbStatus
+// untouched.
+bool SaveFileHeldElsewhere(const std::string& savePath) {
+    const DbStatusRecord before = DbStatus;
+    DbFile save;
+    FileInit(save, savePath);
+    FileOpenReadOnly(save);
+    bool held =
+        DbStatus.ok && !FileLockShared(save) && DbStatus.code == DbCode::tableInUseElsewhere;
+    FileAbandon(save);
+    DbStatus = before;
+    return held;
+}
+
 // The free-chain head is checked where it is followed (10170), not here.
 // Opens the data and index files (for reading only, under a shared lock, when
 // readOnly) and loads the descriptors into `table`; recordLength, when not 0,
 // is the one the header must name.
 bool LoadTable(DbTable& table, const TableNames& names, bool readOnly, std::int32_t recordLength) {
-    if (FileExists(TableFileName(names.dataBase, kSaveExtension))) {
-        StatusFail(DbCode::needsRebuild);
+    const std::string savePath = TableFileName(names.dataBase, kSaveExtension);
+    if (FileExists(savePath)) {
+        StatusFail(SaveFileHeldElsewhere(savePath) ? DbCode::tableInUseElsewhere
+                                                   : DbCode::needsRebuild);
         return false;
     }
     if (!DbStatus.ok) return false;

@@ -1,5 +1,7 @@
 // The rebuild's results on intact and damaged tables, its message file, its
 // refusals, and the open's refusals that send a table to the rebuild.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -471,6 +473,28 @@ TEST_F(Rebuild, ATableOpenElsewhereIsRefused) {
     EXPECT_EQ(DbStatus.code, DbCode::tableInUseElsewhere);
     EXPECT_EQ(DirectoryImages(dir_.path()), before);
     TableClose(t);
+}
+
+// A save file that a rebuild in another program holds (locked, as it is
+// while that rebuild runs) makes the table in use elsewhere, not a table to
+// rebuild here; once it is free, the table needs its rebuild again.
+TEST_F(Rebuild, ASaveFileHeldByARunningRebuildIsInUseElsewhere) {
+    Fill({Make("a", "b")});
+    fs::rename("T.DAT", "T.SAV");
+    const int held = ::open("T.SAV", O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    FileImages before = DirectoryImages(dir_.path());
+    DbTable* t = nullptr;
+    TableOpen(t, "T", true);
+    EXPECT_EQ(DbStatus.code, DbCode::tableInUseElsewhere);
+    TableOpenReadOnly(t, "T");
+    EXPECT_EQ(DbStatus.code, DbCode::tableInUseElsewhere);
+    EXPECT_EQ(DirectoryImages(dir_.path()), before);
+    ::close(held);
+    TableOpen(t, "T", true);
+    EXPECT_EQ(DbStatus.code, DbCode::needsRebuild);
+    EXPECT_EQ(DirectoryImages(dir_.path()), before);
 }
 
 // A rebuild is one operation for program end: a termination signal that

@@ -193,8 +193,9 @@ void OpenFailure(const CatalogTableDefinition& definition, const std::string& pr
     err << "cadenzo-tool: cannot open the " << definition.openName << " table: " << CodeText();
     if (!problem.empty() && DbStatus.code != DbCode::tableInUseElsewhere) err << "; " << problem;
     err << "\n";
+    // A save file that a running rebuild holds is no rebuild that stopped.
     std::string save = TableFileName(definition.rebuildName, kSaveExtension);
-    if (FileExists(save))
+    if (DbStatus.code != DbCode::tableInUseElsewhere && FileExists(save))
         err << "cadenzo-tool: " << FileResolveName(save, false)
             << " holds the records of a rebuild that stopped early; run 'cadenzo-tool rebuild'\n";
 }
