@@ -183,6 +183,11 @@ TEST_F(StartTest, ATableInUseByAnotherProgramEndsTheProgramAndChangesNothing) {
         EXPECT_TRUE(Shows("Cannot open the album table:")) << Screen();
         EXPECT_TRUE(Shows("it is in use by another program."));
         EXPECT_FALSE(Shows("Warning"));
+        // The program that is about to end holds no table while the box
+        // waits: the other program can go on with the song table too.
+        int song = open((dir / "SONG.DAT").c_str(), O_RDONLY);
+        EXPECT_EQ(flock(song, LOCK_EX | LOCK_NB), 0);
+        close(song);
     });
     Key(keys::enter);
     AppRun();
