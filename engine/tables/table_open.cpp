@@ -12,11 +12,13 @@
 // A table needs its rebuild (10010) while the rebuild's save file lies beside
 // it (a rebuild stopped before it ended: the save file may hold records the
 // data file lacks; while a rebuild in another program holds the save file,
-// the table is in use there, 9905), when its header names another record length than the
-// caller's definition of the table (before anything is rolled back with it),
-// and when its data file, once rolled back, is shorter than the slots its
-// header counts.
+// the table is in use there, 9905); when its headers describe another table
+// than the caller's definition: another record length, another number of
+// keys, a key of another length or duplicates rule (checked before anything
+// is rolled back with them); and when its data file, once rolled back, is
+// shorter than the slots its header counts.
 #include <memory>
+#include <span>
 #include <string>
 
 #include "engine/files/db_file.h"
@@ -48,8 +50,10 @@ bool SaveFileHeldElsewhere(const std::string& savePath) {
 // The free-chain head is checked where it is followed (10170), not here.
 // Opens the data and index files (for reading only, under a shared lock, when
 // readOnly) and loads the descriptors into `table`; recordLength, when not 0,
-// is the one the header must name.
-bool LoadTable(DbTable& table, const TableNames& names, bool readOnly, std::int32_t recordLength) {
+// is the one the header must name, and keys, when not empty, the keys the
+// headers must describe.
+bool LoadTable(DbTable& table, const TableNames& names, bool readOnly, std::int32_t recordLength,
+               std::span<const KeyDescription> keys) {
     const std::string savePath = TableFileName(names.dataBase, kSaveExtension);
     if (FileExists(savePath)) {
         StatusFail(SaveFileHeldElsewhere(savePath) ? DbCode::tableInUseElsewhere
@@ -80,6 +84,10 @@ bool LoadTable(DbTable& table, const TableNames& names, bool readOnly, std::int3
     }
     if (keyCount > kMaxKeys) {
         StatusFail(DbCode::headerTooManyKeys);
+        return false;
+    }
+    if (!keys.empty() && keyCount != keys.size()) {
+        StatusFail(DbCode::needsRebuild);
         return false;
     }
     if (data.slotLength < kMinRecordLength || !HeaderCountersSound(data, false)) {
@@ -130,6 +138,11 @@ bool LoadTable(DbTable& table, const TableNames& names, bool readOnly, std::int3
             StatusFail(DbCode::tableDamaged);
             return false;
         }
+        if (!keys.empty() && (keyLength != keys[k - 1].keyLength ||
+                              key.duplicatesAllowed != (keys[k - 1].duplicatesAllowed != 0))) {
+            StatusFail(DbCode::needsRebuild);
+            return false;
+        }
         key.keyLength = std::uint8_t(keyLength);
         table.rowWidth += p;
         if (key.highestSlot > table.rowCount) table.rowCount = key.highestSlot;
@@ -161,15 +174,16 @@ void ReleaseFiles(DbTable& table) {
 
 }  // namespace
 
-void TableOpen(DbTable*& result, std::string_view name, bool journaled, std::int32_t recordLength) {
+void TableOpen(DbTable*& result, std::string_view name, bool journaled, std::int32_t recordLength,
+               std::span<const KeyDescription> keys) {
     result = nullptr;
     EngineGuard guard;
     if (!guard.passed()) return;
-    TableOpenInternal(result, name, journaled, recordLength);
+    TableOpenInternal(result, name, journaled, recordLength, keys);
 }
 
 void TableOpenInternal(DbTable*& result, std::string_view name, bool journaled,
-                       std::int32_t recordLength) {
+                       std::int32_t recordLength, std::span<const KeyDescription> keys) {
     result = nullptr;
     TableNames names = TableNamesSplit(name);
     DbFile journal;
@@ -202,7 +216,7 @@ void TableOpenInternal(DbTable*& result, std::string_view name, bool journaled,
     };
 
     auto table = std::make_unique<DbTable>();
-    if (!LoadTable(*table, names, false, recordLength)) {
+    if (!LoadTable(*table, names, false, recordLength, keys)) {
         ReleaseFiles(*table);
         failJournal();
         return;
@@ -251,7 +265,8 @@ void TableOpenInternal(DbTable*& result, std::string_view name, bool journaled,
     result = open;
 }
 
-void TableOpenReadOnly(DbTable*& result, std::string_view name, std::int32_t recordLength) {
+void TableOpenReadOnly(DbTable*& result, std::string_view name, std::int32_t recordLength,
+                       std::span<const KeyDescription> keys) {
     result = nullptr;
     EngineGuard guard;
     if (!guard.passed()) return;
@@ -260,7 +275,7 @@ void TableOpenReadOnly(DbTable*& result, std::string_view name, std::int32_t rec
     auto table = std::make_unique<DbTable>();
     // The lock comes first, so that no writer changes the journal while it is
     // looked at.
-    bool sound = LoadTable(*table, names, true, recordLength);
+    bool sound = LoadTable(*table, names, true, recordLength, keys);
     if (sound) {
         DbFile journal;
         FileInit(journal, TableFileName(names.dataBase, kJournalExtension));

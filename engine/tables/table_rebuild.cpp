@@ -156,7 +156,8 @@ class Rebuild {
         StatusReset();
         if (size == 1) return true;
         DbTable* table = nullptr;
-        TableOpenInternal(table, names_.dataBase + ";" + names_.indexBase, true, recordLength_);
+        TableOpenInternal(table, names_.dataBase + ";" + names_.indexBase, true, recordLength_,
+                          keys_);
         if (DbStatus.ok) TableCloseInternal(table, true);
         StatusReset();
         return true;

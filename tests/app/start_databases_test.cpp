@@ -208,6 +208,8 @@ TEST_F(StartTest, DamageTheRebuildCuresIsOfferedTheRebuildAndRepaired) {
         const char* what;
     } cases[] = {
         {"SONG.DAT", 16, {'\xff'}, "a data header's key count (10060)"},
+        {"SONG.DAT", 16, {'\x01'}, "a data header counting one key of three"},
+        {"SONG.IX", 20, {'\x01'}, "the name key allowing duplicates"},
         {"ALBUM.DAT", 4, {'\xff', '\xff', '\xff', '\x7f'}, "a data header's free count (10190)"},
         {"SONG.IX", 12, {'\x07', 0, 0, 0}, "an index header's page length (10121)"},
         {"ALBUM.IX", 12, {'\x44', 0, 0, 0}, "an index header's key length (10120)"},

@@ -294,6 +294,53 @@ TEST_F(TableTest, DamagedHeadersAreRefusedWithTheirCodes) {
     }
 }
 
+// Headers that are sound in themselves but describe another table than the
+// caller's definition (a key count, a key length or a duplicates flag
+// changed): the table is not trusted and needs its rebuild, before anything
+// is rolled back or written with the wrong shape.
+TEST_F(TableTest, HeadersThatDisagreeWithTheDefinitionAskForTheRebuild) {
+    const KeyDescription otherThirdKey[5] = {{100, 0}, {50, 1}, {40, 1}};
+    struct Case {
+        const char* what;
+        const char* file;
+        std::size_t offset;
+        std::uint8_t value;
+        const KeyDescription* created;
+    } cases[] = {
+        {"the definition itself", nullptr, 0, 0, kSongKeys},
+        {"a data header counting 2 keys", "SONG.DAT", 16, 2, kSongKeys},
+        {"a data header counting no key", "SONG.DAT", 16, 0, kSongKeys},
+        {"key 1 allowing duplicates", "SONG.IX", 20, 1, kSongKeys},
+        {"key 2 refusing duplicates", "SONG.IX", 6764 + 20, 0, kSongKeys},
+        {"key 3 of length 40", nullptr, 0, 0, otherThirdKey},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TableCreate(Name(), 157, 3, std::span(c.created, 5));
+        ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
+        if (c.file != nullptr) {
+            std::vector<std::uint8_t> bytes = FileBytes(dir / c.file);
+            bytes[c.offset] = c.value;
+            FileBytesWrite(dir / c.file, bytes);
+        }
+        const std::vector<std::uint8_t> data = FileBytes(dir / "SONG.DAT");
+        const std::vector<std::uint8_t> index = FileBytes(dir / "SONG.IX");
+        const bool sound = c.file == nullptr && c.created == kSongKeys;
+        DbTable* table = nullptr;
+        TableOpen(table, Name(), true, 157, std::span(kSongKeys, 3));
+        EXPECT_EQ(DbStatus.ok, sound) << DbStatus.code;
+        EXPECT_EQ(DbStatus.code, sound ? 0 : DbCode::needsRebuild);
+        TableClose(table);
+        TableOpenReadOnly(table, Name(), 157, std::span(kSongKeys, 3));
+        EXPECT_EQ(DbStatus.ok, sound) << DbStatus.code;
+        EXPECT_EQ(DbStatus.code, sound ? 0 : DbCode::needsRebuild);
+        TableClose(table);
+        EXPECT_TRUE(OpenTableList().empty());
+        EXPECT_EQ(FileBytes(dir / "SONG.DAT"), data);
+        EXPECT_EQ(FileBytes(dir / "SONG.IX"), index);
+    }
+}
+
 TEST_F(TableTest, IndexFileCutShortAsksForARebuild) {
     CreateSong();
     std::vector<std::uint8_t> bytes = FileBytes(dir / "SONG.IX");

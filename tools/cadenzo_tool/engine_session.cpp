@@ -1,6 +1,7 @@
 #include "tools/cadenzo_tool/engine_session.h"
 
 #include <filesystem>
+#include <span>
 
 #include "engine/ems/ems_store.h"
 #include "engine/engine_start.h"
@@ -186,6 +187,11 @@ std::int32_t RecordLength(const CatalogTableDefinition& definition) {
     return static_cast<std::int32_t>(definition.recordLength);
 }
 
+// The keys the headers must describe, as for the record length.
+std::span<const KeyDescription> Keys(const CatalogTableDefinition& definition) {
+    return std::span(definition.keys.data(), definition.keyCount);
+}
+
 // The message of a failed open, with what stands in the way when the files
 // cannot be read or written.
 void OpenFailure(const CatalogTableDefinition& definition, const std::string& problem,
@@ -204,7 +210,7 @@ void OpenFailure(const CatalogTableDefinition& definition, const std::string& pr
 
 bool EngineSession::Open(const CatalogTableDefinition& definition, DbTable*& table, bool journaled,
                          std::ostream& err) {
-    TableOpen(table, definition.openName, journaled, RecordLength(definition));
+    TableOpen(table, definition.openName, journaled, RecordLength(definition), Keys(definition));
     if (DbStatus.ok) return true;
     DbStatusRecord failure = DbStatus;
     std::string problem = TableWriteProblem(definition);
@@ -216,7 +222,7 @@ bool EngineSession::Open(const CatalogTableDefinition& definition, DbTable*& tab
 
 bool EngineSession::OpenForReading(const CatalogTableDefinition& definition, DbTable*& table,
                                    std::ostream& err) {
-    TableOpenReadOnly(table, definition.openName, RecordLength(definition));
+    TableOpenReadOnly(table, definition.openName, RecordLength(definition), Keys(definition));
     if (!DbStatus.ok && DbStatus.code == DbCode::journalUnfinishedReadOnly) {
         DbStatusRecord unfinished = DbStatus;
         std::string problem = TableWriteProblem(definition);
@@ -227,7 +233,7 @@ bool EngineSession::OpenForReading(const CatalogTableDefinition& definition, DbT
             return false;
         }
         // Rolled back by an open for writing, as the program would, then read.
-        TableOpen(table, definition.openName, true, RecordLength(definition));
+        TableOpen(table, definition.openName, true, RecordLength(definition), Keys(definition));
         if (!DbStatus.ok) {
             OpenFailure(definition, "", err);
             table = nullptr;
@@ -241,7 +247,7 @@ bool EngineSession::OpenForReading(const CatalogTableDefinition& definition, DbT
         }
         err << "cadenzo-tool: an unfinished change of the " << definition.openName
             << " table was rolled back\n";
-        TableOpenReadOnly(table, definition.openName, RecordLength(definition));
+        TableOpenReadOnly(table, definition.openName, RecordLength(definition), Keys(definition));
     }
     if (DbStatus.ok) return true;
     DbStatusRecord failure = DbStatus;
