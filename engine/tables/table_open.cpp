@@ -15,8 +15,9 @@
 // the table is in use there, 9905); when its headers describe another table
 // than the caller's definition: another record length, another number of
 // keys, a key of another length or duplicates rule (checked before anything
-// is rolled back with them); and when its data file, once rolled back, is
-// shorter than the slots its header counts.
+// is rolled back with them); and when its data file or index file, once
+// rolled back, is shorter than the slots or rows its headers count.
+#include <algorithm>
 #include <memory>
 #include <span>
 #include <string>
@@ -165,6 +166,22 @@ bool DataFileHoldsItsSlots(DbTable& table) {
     return false;
 }
 
+// An index file shorter than the pages its key headers count lost pages:
+// 10010, so that the rebuild makes the indexes anew from the data file. The
+// headers are those after any rollback (a rolled-back change may have taken
+// a row whose write never reached the disk).
+bool IndexFileHoldsItsRows(DbTable& table) {
+    if (table.keyCount == 0) return true;
+    std::int64_t rows = 0;
+    for (int k = 1; k <= table.keyCount; ++k)
+        rows = std::max<std::int64_t>(rows, table.descriptors[k].highestSlot);
+    std::int64_t size = FileSize(table.indexFile);
+    if (!DbStatus.ok) return false;
+    if (size >= (rows + 1) * table.rowWidth) return true;
+    StatusFail(DbCode::needsRebuild);
+    return false;
+}
+
 void ReleaseFiles(DbTable& table) {
     if (table.locked) FileUnlock(table.dataFile);
     table.locked = false;
@@ -252,7 +269,7 @@ void TableOpenInternal(DbTable*& result, std::string_view name, bool journaled,
         JournalRollBack(*open);
         if (!DbStatus.ok) return fail();
     }
-    if (!DataFileHoldsItsSlots(*open)) return fail();
+    if (!DataFileHoldsItsSlots(*open) || !IndexFileHoldsItsRows(*open)) return fail();
     if (!journaled) {
         DbFile j = open->journalFile;
         open->journalFile = DbFile{};
@@ -287,7 +304,7 @@ void TableOpenReadOnly(DbTable*& result, std::string_view name, std::int32_t rec
             StatusReset();
         }
         FileAbandon(journal);
-        sound = DbStatus.ok && DataFileHoldsItsSlots(*table);
+        sound = DbStatus.ok && DataFileHoldsItsSlots(*table) && IndexFileHoldsItsRows(*table);
     }
     if (sound &&
         !heap::Take(sizeof(DbTable) + std::int64_t(table->keyCount + 1) * sizeof(KeyDescriptor))) {
