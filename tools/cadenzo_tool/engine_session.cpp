@@ -224,18 +224,16 @@ bool EngineSession::OpenForReading(const CatalogTableDefinition& definition, DbT
                                    std::ostream& err) {
     TableOpenReadOnly(table, definition.openName, RecordLength(definition), Keys(definition));
     if (!DbStatus.ok && DbStatus.code == DbCode::journalUnfinishedReadOnly) {
-        DbStatusRecord unfinished = DbStatus;
-        std::string problem = TableWriteProblem(definition);
-        if (!problem.empty()) {
-            DbStatus = unfinished;
-            OpenFailure(definition, problem, err);
-            table = nullptr;
-            return false;
-        }
         // Rolled back by an open for writing, as the program would, then read.
+        // The rollback writes only the table's files, which may be writable
+        // in a read-only directory; when it cannot, the reason is named.
+        DbStatusRecord unfinished = DbStatus;
         TableOpen(table, definition.openName, true, RecordLength(definition), Keys(definition));
         if (!DbStatus.ok) {
-            OpenFailure(definition, "", err);
+            DbStatusRecord failure = DbStatus;
+            std::string problem = TableWriteProblem(definition);
+            DbStatus = problem.empty() ? failure : unfinished;
+            OpenFailure(definition, problem, err);
             table = nullptr;
             return false;
         }
