@@ -46,8 +46,9 @@ std::string CodeMeaning(std::uint16_t code) {
         case DbCode::keyDeleteRolledBack:
             return "removing the index entry failed and was undone";
         case DbCode::needsRebuild:
-            return "the table needs a rebuild: its index file is missing or unusable, or its data "
-                   "file was left in use, is cut short or names another record length";
+            return "the table needs a rebuild: its index file is missing, cut short or unusable, "
+                   "or its data file was left in use or is cut short, or its headers describe "
+                   "another record length or other keys";
         case DbCode::recordTooShort:
             return "record length below 21";
         case DbCode::noHeapForDescriptors:
