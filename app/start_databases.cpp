@@ -11,6 +11,7 @@
 #include "catalog/windows/catalog_tables.h"
 #include "engine/engine_start.h"
 #include "engine/status.h"
+#include "engine/tables/table_lifecycle.h"
 #include "ui/button.h"
 #include "ui/commands.h"
 #include "ui/desktop.h"
@@ -74,11 +75,20 @@ void ProblemShow(const TableSlot& slot, Writability writability) {
     ErrorBox(TableProblemLines(slot.word, slot.code, writability));
 }
 
-// The first table that cannot be used, shown; false when there is none.
+// The first table that cannot be used, shown; false when there is none. The
+// program ends after the box, so the other table is closed before it: while
+// the box waits, another program (a rebuild or an import of the tool) may
+// use it.
 bool UnusableShown(TableSlot* slots[2]) {
     for (int i = 0; i < 2; ++i) {
         if (slots[i]->outcome != TableOutcome::unusable) continue;
-        ProblemShow(*slots[i], SlotWritability(*slots[i]));
+        const Writability writability = SlotWritability(*slots[i]);
+        for (TableSlot* slot : {slots[0], slots[1]}) {
+            if (slot->outcome != TableOutcome::open) continue;
+            TableClose(slot->table);
+            slot->outcome = TableOutcome::missing;
+        }
+        ProblemShow(*slots[i], writability);
         return true;
     }
     return false;

@@ -1,5 +1,7 @@
 #include "catalog/records/table_definitions.h"
 
+#include <span>
+
 #include "catalog/records/catalog_keys.h"
 #include "engine/tables/table_lifecycle.h"
 #include "engine/tables/table_rebuild.h"
@@ -31,7 +33,8 @@ void CatalogTableDefinition::CreateNew() const {
 }
 
 void CatalogTableDefinition::Open(DbTable*& table, bool journaled) const {
-    TableOpen(table, openName, journaled, static_cast<int32_t>(recordLength));
+    TableOpen(table, openName, journaled, static_cast<int32_t>(recordLength),
+              std::span(keys.data(), keyCount));
 }
 
 void CatalogTableDefinition::Rebuild(std::vector<RebuildRemoved>* removed) const {

@@ -25,8 +25,8 @@ struct CatalogTableDefinition {
     // (9906 then, and nothing is touched).
     void CreateNew() const;
     // Opens the table by its plain name, with the journal as the program opens
-    // it (or without); a header whose record length is not this table's
-    // makes the open ask for the rebuild (10010).
+    // it (or without); headers whose record length or keys are not this
+    // table's make the open ask for the rebuild (10010).
     void Open(DbTable*& table, bool journaled = true) const;
     // Rebuilds the table from its data file, as the program's rebuild does;
     // `removed`, when given, receives the records removed as duplicates.

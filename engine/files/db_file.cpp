@@ -66,6 +66,11 @@ std::uint16_t MapErrno(FileOp op, int err) {
         case EINVAL:
             if (op == FileOp::open) return DbCode::invalidAccessMode;
             break;
+        case EISDIR:
+            // A directory where a file is opened for writing: like any name
+            // that leads to no regular file.
+            if (op == FileOp::open) return DbCode::tableDamaged;
+            break;
         case EBADF:
             if (op != FileOp::create && op != FileOp::open && op != FileOp::remove &&
                 op != FileOp::rename)

@@ -34,11 +34,13 @@ void TableCreateNew(std::string_view name, std::int32_t recordLength, std::uint1
 // Opens a table for reading and writing; table := the open table, or nullptr
 // on failure. A journal left by an unfinished operation is rolled back.
 // recordLength, when not 0, is the record length the caller's definition of
-// the table has: a header that names another one is not trusted (10010, the
-// table needs its rebuild). 10010 as well while the rebuild's save file lies
-// beside the table, and for a data file shorter than its header's slots.
+// the table has, and keys, when not empty, its keys: headers that name
+// another record length, another number of keys, or another length or
+// duplicates rule of a key are not trusted (10010, the table needs its
+// rebuild). 10010 as well while the rebuild's save file lies beside the
+// table, and for a data file shorter than its header's slots.
 void TableOpen(DbTable*& table, std::string_view name, bool journaled,
-               std::int32_t recordLength = 0);
+               std::int32_t recordLength = 0, std::span<const KeyDescription> keys = {});
 
 // Opens a table for reading only, under a shared lock: readers exclude a
 // writer (9905) and a writer excludes them, but readers share. Nothing is
@@ -46,9 +48,10 @@ void TableOpen(DbTable*& table, std::string_view name, bool journaled,
 // read-only files opens. An unfinished change in the journal is refused
 // (10185), since rolling it back means writing; a missing journal is no
 // change. Changes to a table opened so fail and leave the files as they are.
-// recordLength and the refusals that ask for the rebuild (10010) as for
+// recordLength, keys and the refusals that ask for the rebuild (10010) as for
 // TableOpen.
-void TableOpenReadOnly(DbTable*& table, std::string_view name, std::int32_t recordLength = 0);
+void TableOpenReadOnly(DbTable*& table, std::string_view name, std::int32_t recordLength = 0,
+                       std::span<const KeyDescription> keys = {});
 
 // Writes what is pending (tables without journal), closes the files, frees
 // the table and sets the reference to nullptr.
@@ -70,7 +73,7 @@ bool TableIsOpen(const DbTable* table);
 // operation that opens a table on its way (the rebuild rolls back an
 // unfinished change before it reads the data file).
 void TableOpenInternal(DbTable*& table, std::string_view name, bool journaled,
-                       std::int32_t recordLength);
+                       std::int32_t recordLength, std::span<const KeyDescription> keys = {});
 
 // Closes the table as TableClose does, without the guard (EngineStop and the
 // program-end handler). With `flush` false nothing is written: the files are

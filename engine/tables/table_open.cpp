@@ -11,11 +11,16 @@
 //
 // A table needs its rebuild (10010) while the rebuild's save file lies beside
 // it (a rebuild stopped before it ended: the save file may hold records the
-// data file lacks), when its header names another record length than the
-// caller's definition of the table (before anything is rolled back with it),
-// and when its data file, once rolled back, is shorter than the slots its
-// header counts.
+// data file lacks; while a rebuild in another program holds the save file,
+// the table is in use there, 9905); when its headers describe another table
+// than the caller's definition: another record length, another number of
+// keys, a key of another length or duplicates rule (checked before anything
+// is rolled back with them); and when its data file or index file, once
+// rolled back, is shorter than the slots or rows its headers count.
+#include <algorithm>
 #include <memory>
+#include <span>
+#include <string>
 
 #include "engine/files/db_file.h"
 #include "engine/guard.h"
@@ -28,13 +33,32 @@
 
 namespace {
 
+// Whether a rebuild running in another program holds the save file: it locks
+// its source for as long as it runs. Looking leaves nothing open and DbStatus
+// untouched.
+bool SaveFileHeldElsewhere(const std::string& savePath) {
+    const DbStatusRecord before = DbStatus;
+    DbFile save;
+    FileInit(save, savePath);
+    FileOpenReadOnly(save);
+    bool held =
+        DbStatus.ok && !FileLockShared(save) && DbStatus.code == DbCode::tableInUseElsewhere;
+    FileAbandon(save);
+    DbStatus = before;
+    return held;
+}
+
 // The free-chain head is checked where it is followed (10170), not here.
 // Opens the data and index files (for reading only, under a shared lock, when
 // readOnly) and loads the descriptors into `table`; recordLength, when not 0,
-// is the one the header must name.
-bool LoadTable(DbTable& table, const TableNames& names, bool readOnly, std::int32_t recordLength) {
-    if (FileExists(TableFileName(names.dataBase, kSaveExtension))) {
-        StatusFail(DbCode::needsRebuild);
+// is the one the header must name, and keys, when not empty, the keys the
+// headers must describe.
+bool LoadTable(DbTable& table, const TableNames& names, bool readOnly, std::int32_t recordLength,
+               std::span<const KeyDescription> keys) {
+    const std::string savePath = TableFileName(names.dataBase, kSaveExtension);
+    if (FileExists(savePath)) {
+        StatusFail(SaveFileHeldElsewhere(savePath) ? DbCode::tableInUseElsewhere
+                                                   : DbCode::needsRebuild);
         return false;
     }
     if (!DbStatus.ok) return false;
@@ -61,6 +85,10 @@ bool LoadTable(DbTable& table, const TableNames& names, bool readOnly, std::int3
     }
     if (keyCount > kMaxKeys) {
         StatusFail(DbCode::headerTooManyKeys);
+        return false;
+    }
+    if (!keys.empty() && keyCount != keys.size()) {
+        StatusFail(DbCode::needsRebuild);
         return false;
     }
     if (data.slotLength < kMinRecordLength || !HeaderCountersSound(data, false)) {
@@ -111,6 +139,11 @@ bool LoadTable(DbTable& table, const TableNames& names, bool readOnly, std::int3
             StatusFail(DbCode::tableDamaged);
             return false;
         }
+        if (!keys.empty() && (keyLength != keys[k - 1].keyLength ||
+                              key.duplicatesAllowed != (keys[k - 1].duplicatesAllowed != 0))) {
+            StatusFail(DbCode::needsRebuild);
+            return false;
+        }
         key.keyLength = std::uint8_t(keyLength);
         table.rowWidth += p;
         if (key.highestSlot > table.rowCount) table.rowCount = key.highestSlot;
@@ -133,6 +166,22 @@ bool DataFileHoldsItsSlots(DbTable& table) {
     return false;
 }
 
+// An index file shorter than the pages its key headers count lost pages:
+// 10010, so that the rebuild makes the indexes anew from the data file. The
+// headers are those after any rollback (a rolled-back change may have taken
+// a row whose write never reached the disk).
+bool IndexFileHoldsItsRows(DbTable& table) {
+    if (table.keyCount == 0) return true;
+    std::int64_t rows = 0;
+    for (int k = 1; k <= table.keyCount; ++k)
+        rows = std::max<std::int64_t>(rows, table.descriptors[k].highestSlot);
+    std::int64_t size = FileSize(table.indexFile);
+    if (!DbStatus.ok) return false;
+    if (size >= (rows + 1) * table.rowWidth) return true;
+    StatusFail(DbCode::needsRebuild);
+    return false;
+}
+
 void ReleaseFiles(DbTable& table) {
     if (table.locked) FileUnlock(table.dataFile);
     table.locked = false;
@@ -142,15 +191,16 @@ void ReleaseFiles(DbTable& table) {
 
 }  // namespace
 
-void TableOpen(DbTable*& result, std::string_view name, bool journaled, std::int32_t recordLength) {
+void TableOpen(DbTable*& result, std::string_view name, bool journaled, std::int32_t recordLength,
+               std::span<const KeyDescription> keys) {
     result = nullptr;
     EngineGuard guard;
     if (!guard.passed()) return;
-    TableOpenInternal(result, name, journaled, recordLength);
+    TableOpenInternal(result, name, journaled, recordLength, keys);
 }
 
 void TableOpenInternal(DbTable*& result, std::string_view name, bool journaled,
-                       std::int32_t recordLength) {
+                       std::int32_t recordLength, std::span<const KeyDescription> keys) {
     result = nullptr;
     TableNames names = TableNamesSplit(name);
     DbFile journal;
@@ -183,7 +233,7 @@ void TableOpenInternal(DbTable*& result, std::string_view name, bool journaled,
     };
 
     auto table = std::make_unique<DbTable>();
-    if (!LoadTable(*table, names, false, recordLength)) {
+    if (!LoadTable(*table, names, false, recordLength, keys)) {
         ReleaseFiles(*table);
         failJournal();
         return;
@@ -219,7 +269,7 @@ void TableOpenInternal(DbTable*& result, std::string_view name, bool journaled,
         JournalRollBack(*open);
         if (!DbStatus.ok) return fail();
     }
-    if (!DataFileHoldsItsSlots(*open)) return fail();
+    if (!DataFileHoldsItsSlots(*open) || !IndexFileHoldsItsRows(*open)) return fail();
     if (!journaled) {
         DbFile j = open->journalFile;
         open->journalFile = DbFile{};
@@ -232,7 +282,8 @@ void TableOpenInternal(DbTable*& result, std::string_view name, bool journaled,
     result = open;
 }
 
-void TableOpenReadOnly(DbTable*& result, std::string_view name, std::int32_t recordLength) {
+void TableOpenReadOnly(DbTable*& result, std::string_view name, std::int32_t recordLength,
+                       std::span<const KeyDescription> keys) {
     result = nullptr;
     EngineGuard guard;
     if (!guard.passed()) return;
@@ -241,7 +292,7 @@ void TableOpenReadOnly(DbTable*& result, std::string_view name, std::int32_t rec
     auto table = std::make_unique<DbTable>();
     // The lock comes first, so that no writer changes the journal while it is
     // looked at.
-    bool sound = LoadTable(*table, names, true, recordLength);
+    bool sound = LoadTable(*table, names, true, recordLength, keys);
     if (sound) {
         DbFile journal;
         FileInit(journal, TableFileName(names.dataBase, kJournalExtension));
@@ -253,7 +304,7 @@ void TableOpenReadOnly(DbTable*& result, std::string_view name, std::int32_t rec
             StatusReset();
         }
         FileAbandon(journal);
-        sound = DbStatus.ok && DataFileHoldsItsSlots(*table);
+        sound = DbStatus.ok && DataFileHoldsItsSlots(*table) && IndexFileHoldsItsRows(*table);
     }
     if (sound &&
         !heap::Take(sizeof(DbTable) + std::int64_t(table->keyCount + 1) * sizeof(KeyDescriptor))) {

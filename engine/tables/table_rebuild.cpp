@@ -155,6 +155,9 @@ class Rebuild {
         }
         StatusReset();
         if (size == 1) return true;
+        // The keys are not held to the definition here: the rollback reads
+        // the pages with the key lengths their headers name, as they were
+        // written, and the rebuild then gives the table its defined keys.
         DbTable* table = nullptr;
         TableOpenInternal(table, names_.dataBase + ";" + names_.indexBase, true, recordLength_);
         if (DbStatus.ok) TableCloseInternal(table, true);

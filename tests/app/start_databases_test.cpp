@@ -183,6 +183,11 @@ TEST_F(StartTest, ATableInUseByAnotherProgramEndsTheProgramAndChangesNothing) {
         EXPECT_TRUE(Shows("Cannot open the album table:")) << Screen();
         EXPECT_TRUE(Shows("it is in use by another program."));
         EXPECT_FALSE(Shows("Warning"));
+        // The program that is about to end holds no table while the box
+        // waits: the other program can go on with the song table too.
+        int song = open((dir / "SONG.DAT").c_str(), O_RDONLY);
+        EXPECT_EQ(flock(song, LOCK_EX | LOCK_NB), 0);
+        close(song);
     });
     Key(keys::enter);
     AppRun();
@@ -203,6 +208,8 @@ TEST_F(StartTest, DamageTheRebuildCuresIsOfferedTheRebuildAndRepaired) {
         const char* what;
     } cases[] = {
         {"SONG.DAT", 16, {'\xff'}, "a data header's key count (10060)"},
+        {"SONG.DAT", 16, {'\x01'}, "a data header counting one key of three"},
+        {"SONG.IX", 20, {'\x01'}, "the name key allowing duplicates"},
         {"ALBUM.DAT", 4, {'\xff', '\xff', '\xff', '\x7f'}, "a data header's free count (10190)"},
         {"SONG.IX", 12, {'\x07', 0, 0, 0}, "an index header's page length (10121)"},
         {"ALBUM.IX", 12, {'\x44', 0, 0, 0}, "an index header's key length (10120)"},

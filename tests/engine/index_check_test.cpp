@@ -152,20 +152,19 @@ TEST_F(IndexCheckTest, ReportsARecordNumberBelowOneInAKeyWithDuplicates) {
 // Another key's header claims pages beyond the index file's rows: the row
 // count follows it, so the next page of this key would get no row of its
 // own. The key is not sound although its own tree is.
+// An open refuses an index file shorter than its headers count (the table
+// needs its rebuild), so the headers are made to count more pages than the
+// file holds after the open, as a file cut under an open table would.
 TEST_F(IndexCheckTest, ReportsARowCountBeyondTheFileForEveryKey) {
     Create("Two", 32, {KeyDescription{10, 0}, KeyDescription{10, 0}});
     DbTable* t = Open("Two", false);
     ASSERT_TRUE(Add(t, 1, 7, NumberKey(7)));
-    const std::int32_t column2 = t->descriptors[2].column;
     Close(t);
-    auto bytes = ReadFileBytes(Path("Two.IX"));
-    PutLe(bytes, size_t(column2) + 8, 1000);  // key 2's highest page
-    std::ofstream(FileResolveName(Path("Two.IX"), false), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
 
     t = Open("Two", false);
     ASSERT_NE(t, nullptr);
-    ASSERT_EQ(t->rowCount, 1000);
+    t->descriptors[2].highestSlot = 1000;  // key 2's highest page
+    t->rowCount = 1000;
     IndexCheckReport report = Check(t, 1);
     EXPECT_FALSE(report.Sound()) << report.Summary();
     EXPECT_EQ(report.entries, 1);

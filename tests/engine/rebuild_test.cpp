@@ -1,5 +1,7 @@
 // The rebuild's results on intact and damaged tables, its message file, its
 // refusals, and the open's refusals that send a table to the rebuild.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -395,7 +397,7 @@ TEST_F(Rebuild, ATruncatedDataFileIsRefusedAndTheRestKept) {
 
 // A table file that is not a regular file is refused at once, as damaged;
 // the rebuild leaves such a data file alone and replaces such an index file
-// or journal.
+// or journal (a journal that is a directory is set aside like any other).
 TEST_F(Rebuild, SpecialFilesAreRefusedAtOnce) {
     std::vector<Record> records = {Make("a", "b")};
     Fill(records);
@@ -403,20 +405,25 @@ TEST_F(Rebuild, SpecialFilesAreRefusedAtOnce) {
     struct Case {
         const char* what;
         const char* name;
-        bool fifo;  // else a link to /dev/zero
+        fs::file_type kind;  // symlink: a link to /dev/zero
         std::uint16_t openCode;
         bool rebuilt;
     } cases[] = {
-        {"data file a FIFO", "T.DAT", true, DbCode::tableDamaged, false},
-        {"data file a link to a device", "T.DAT", false, DbCode::tableDamaged, false},
-        {"index file a FIFO", "T.IX", true, DbCode::needsRebuild, true},
-        {"journal a link to a device", "T.DIA", false, DbCode::tableDamaged, true},
+        {"data file a FIFO", "T.DAT", fs::file_type::fifo, DbCode::tableDamaged, false},
+        {"data file a link to a device", "T.DAT", fs::file_type::symlink, DbCode::tableDamaged,
+         false},
+        {"data file a directory", "T.DAT", fs::file_type::directory, DbCode::tableDamaged, false},
+        {"index file a FIFO", "T.IX", fs::file_type::fifo, DbCode::needsRebuild, true},
+        {"journal a link to a device", "T.DIA", fs::file_type::symlink, DbCode::tableDamaged, true},
+        {"journal a directory", "T.DIA", fs::file_type::directory, DbCode::tableDamaged, true},
     };
     for (const auto& c : cases) {
         DirectoryWrite(dir_.path(), intact);
         fs::remove(c.name);
-        if (c.fifo)
+        if (c.kind == fs::file_type::fifo)
             ASSERT_EQ(mkfifo(c.name, 0644), 0);
+        else if (c.kind == fs::file_type::directory)
+            fs::create_directory(c.name);
         else
             fs::create_symlink("/dev/zero", c.name);
         const auto start = std::chrono::steady_clock::now();
@@ -430,9 +437,7 @@ TEST_F(Rebuild, SpecialFilesAreRefusedAtOnce) {
         } else {
             EXPECT_EQ(DbStatus.code, DbCode::tableDamaged) << c.what;
             EXPECT_FALSE(FileThere("T.SAV")) << c.what;
-            EXPECT_EQ(fs::symlink_status(c.name).type(),
-                      c.fifo ? fs::file_type::fifo : fs::file_type::symlink)
-                << c.what;
+            EXPECT_EQ(fs::symlink_status(c.name).type(), c.kind) << c.what;
         }
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.what;
     }
@@ -471,6 +476,28 @@ TEST_F(Rebuild, ATableOpenElsewhereIsRefused) {
     EXPECT_EQ(DbStatus.code, DbCode::tableInUseElsewhere);
     EXPECT_EQ(DirectoryImages(dir_.path()), before);
     TableClose(t);
+}
+
+// A save file that a rebuild in another program holds (locked, as it is
+// while that rebuild runs) makes the table in use elsewhere, not a table to
+// rebuild here; once it is free, the table needs its rebuild again.
+TEST_F(Rebuild, ASaveFileHeldByARunningRebuildIsInUseElsewhere) {
+    Fill({Make("a", "b")});
+    fs::rename("T.DAT", "T.SAV");
+    const int held = ::open("T.SAV", O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    FileImages before = DirectoryImages(dir_.path());
+    DbTable* t = nullptr;
+    TableOpen(t, "T", true);
+    EXPECT_EQ(DbStatus.code, DbCode::tableInUseElsewhere);
+    TableOpenReadOnly(t, "T");
+    EXPECT_EQ(DbStatus.code, DbCode::tableInUseElsewhere);
+    EXPECT_EQ(DirectoryImages(dir_.path()), before);
+    ::close(held);
+    TableOpen(t, "T", true);
+    EXPECT_EQ(DbStatus.code, DbCode::needsRebuild);
+    EXPECT_EQ(DirectoryImages(dir_.path()), before);
 }
 
 // A rebuild is one operation for program end: a termination signal that

@@ -11,6 +11,7 @@
 
 #include "engine/engine_start.h"
 #include "engine/files/file_services.h"
+#include "engine/index/key_ops.h"
 #include "engine/status.h"
 #include "engine/tables/record_ops.h"
 #include "engine/tables/table_lifecycle.h"
@@ -294,14 +295,123 @@ TEST_F(TableTest, DamagedHeadersAreRefusedWithTheirCodes) {
     }
 }
 
-TEST_F(TableTest, IndexFileCutShortAsksForARebuild) {
+// A change that took a new index row and died before its commit: its key
+// headers reached the disk, the row did not. The rollback restores the
+// headers, and the file then holds every row they count: the table opens.
+TEST_F(TableTest, ARolledBackChangeWhoseNewRowWasLostOpens) {
     CreateSong();
-    std::vector<std::uint8_t> bytes = FileBytes(dir / "SONG.IX");
-    bytes.resize(6764 + 10);
-    FileBytesWrite(dir / "SONG.IX", bytes);
+    const std::vector<std::uint8_t> freshData = FileBytes(dir / "SONG.DAT");
+    const std::vector<std::uint8_t> freshIndex = FileBytes(dir / "SONG.IX");
     DbTable* table = nullptr;
     TableOpen(table, Name(), true);
-    EXPECT_EQ(DbStatus.code, DbCode::needsRebuild);
+    std::vector<std::uint8_t> record(157, 0);
+    RecordNumber n = 0;
+    RecordAdd(table, n, record);
+    for (KeyNumber k = 1; k <= 3; ++k) KeyAdd(table, k, n, KeyString("Yesterday"));
+    ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
+    TableClose(table);
+    std::vector<std::uint8_t> index = FileBytes(dir / "SONG.IX");
+    index.resize(14092);  // the headers count page 1 of each key; its row is gone
+    FileBytesWrite(dir / "SONG.IX", index);
+    // The journal of the change: the before-images of the four headers.
+    std::vector<std::uint8_t> journal = {0};
+    auto entry = [&](std::uint16_t file, const std::uint8_t* image, std::size_t size) {
+        const std::uint8_t head[4] = {0xe8, 0x03, std::uint8_t(file), 0};
+        journal.insert(journal.end(), head, head + 4);
+        journal.insert(journal.end(), image, image + size);
+        journal.insert(journal.end(), 26 - size, 0);
+        journal.insert(journal.end(), {0xfe, 0xff, 0xff, 0xff});
+    };
+    entry(0, freshData.data(), 21);
+    const std::size_t columns[] = {0, 6764, 6764 + 3664};
+    for (std::uint16_t k = 1; k <= 3; ++k) entry(k, freshIndex.data() + columns[k - 1], 26);
+    FileBytesWrite(dir / "SONG.DIA", journal);
+    TableOpen(table, Name(), true);
+    ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
+    EXPECT_EQ(RecordCount(table), 0);
+    TableClose(table);
+    EXPECT_EQ(FileBytes(dir / "SONG.DIA").size(), 1u);
+}
+
+// Headers that are sound in themselves but describe another table than the
+// caller's definition (a key count, a key length or a duplicates flag
+// changed): the table is not trusted and needs its rebuild, before anything
+// is rolled back or written with the wrong shape.
+TEST_F(TableTest, HeadersThatDisagreeWithTheDefinitionAskForTheRebuild) {
+    const KeyDescription otherThirdKey[5] = {{100, 0}, {50, 1}, {40, 1}};
+    struct Case {
+        const char* what;
+        const char* file;
+        std::size_t offset;
+        std::uint8_t value;
+        const KeyDescription* created;
+    } cases[] = {
+        {"the definition itself", nullptr, 0, 0, kSongKeys},
+        {"a data header counting 2 keys", "SONG.DAT", 16, 2, kSongKeys},
+        {"a data header counting no key", "SONG.DAT", 16, 0, kSongKeys},
+        {"key 1 allowing duplicates", "SONG.IX", 20, 1, kSongKeys},
+        {"key 2 refusing duplicates", "SONG.IX", 6764 + 20, 0, kSongKeys},
+        {"key 3 of length 40", nullptr, 0, 0, otherThirdKey},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TableCreate(Name(), 157, 3, std::span(c.created, 5));
+        ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
+        if (c.file != nullptr) {
+            std::vector<std::uint8_t> bytes = FileBytes(dir / c.file);
+            bytes[c.offset] = c.value;
+            FileBytesWrite(dir / c.file, bytes);
+        }
+        const std::vector<std::uint8_t> data = FileBytes(dir / "SONG.DAT");
+        const std::vector<std::uint8_t> index = FileBytes(dir / "SONG.IX");
+        const bool sound = c.file == nullptr && c.created == kSongKeys;
+        DbTable* table = nullptr;
+        TableOpen(table, Name(), true, 157, std::span(kSongKeys, 3));
+        EXPECT_EQ(DbStatus.ok, sound) << DbStatus.code;
+        EXPECT_EQ(DbStatus.code, sound ? 0 : DbCode::needsRebuild);
+        TableClose(table);
+        TableOpenReadOnly(table, Name(), 157, std::span(kSongKeys, 3));
+        EXPECT_EQ(DbStatus.ok, sound) << DbStatus.code;
+        EXPECT_EQ(DbStatus.code, sound ? 0 : DbCode::needsRebuild);
+        TableClose(table);
+        EXPECT_TRUE(OpenTableList().empty());
+        EXPECT_EQ(FileBytes(dir / "SONG.DAT"), data);
+        EXPECT_EQ(FileBytes(dir / "SONG.IX"), index);
+    }
+}
+
+// An index file cut short, inside its key headers or inside the pages its
+// headers count, cannot be used: searches would miss what it lost. Both
+// opens ask for the rebuild and change nothing; the whole file opens.
+TEST_F(TableTest, IndexFileCutShortAsksForARebuild) {
+    CreateSong();
+    DbTable* table = nullptr;
+    TableOpen(table, Name(), true);
+    ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
+    std::vector<std::uint8_t> record(157, 0);
+    RecordNumber n = 0;
+    RecordAdd(table, n, record);
+    for (KeyNumber k = 1; k <= 3; ++k) KeyAdd(table, k, n, KeyString("Yesterday"));
+    ASSERT_TRUE(DbStatus.ok) << DbStatus.code;
+    TableClose(table);
+    const std::vector<std::uint8_t> whole = FileBytes(dir / "SONG.IX");
+    ASSERT_EQ(whole.size(), 2u * 14092);
+    for (std::size_t length :
+         {std::size_t(6764 + 10), std::size_t(14092), whole.size() - 1, whole.size()}) {
+        SCOPED_TRACE(length);
+        FileBytesWrite(dir / "SONG.IX",
+                       std::vector<std::uint8_t>(whole.begin(), whole.begin() + length));
+        const std::vector<std::uint8_t> data = FileBytes(dir / "SONG.DAT");
+        const std::uint16_t expected = length == whole.size() ? 0 : DbCode::needsRebuild;
+        TableOpen(table, Name(), true);
+        EXPECT_EQ(DbStatus.code, expected);
+        TableClose(table);
+        TableOpenReadOnly(table, Name());
+        EXPECT_EQ(DbStatus.code, expected);
+        TableClose(table);
+        EXPECT_EQ(FileBytes(dir / "SONG.IX").size(), length);
+        EXPECT_EQ(FileBytes(dir / "SONG.DAT"), data);
+    }
 }
 
 TEST_F(TableTest, ADataFileCutShortAndAShortHeapGiveTheirCodes) {

@@ -141,6 +141,31 @@ TEST_F(ReadOnlyCatalogue, AnUnfinishedChangeIsRolledBackOnlyWhereItCanBe) {
     EXPECT_EQ(Run({"export", "songs"}).out.find("Lost"), std::string::npos);
 }
 
+// Rolling a change back writes the table's files only: in a directory that
+// is read-only, with table files that can be written, check rolls it back as
+// the program would and reads.
+TEST_F(ReadOnlyCatalogue, AnUnfinishedChangeBesideWritableFilesIsRolledBack) {
+    LeaveUnfinishedChange();
+    const bool asOtherUser = geteuid() == 0;
+    ::chmod(dir_.c_str(), 0755);
+    for (const auto& e : fs::directory_iterator(tables_)) {
+        ::chmod(e.path().c_str(), 0644);
+        if (asOtherUser) {
+            ASSERT_EQ(::chown(e.path().c_str(), 65534, 65534), 0);
+        }
+    }
+    ::chmod(tables_.c_str(), asOtherUser ? 0755 : 0555);
+    ToolLaunch launch;
+    launch.asOtherUser = asOtherUser;
+    ToolResult r = RunWith({"check"}, launch);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find("an unfinished change of the Song table was rolled back"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(Size("SONG.DIA"), 1u);
+    EXPECT_EQ(RunWith({"export", "songs"}, launch).out.find("Lost"), std::string::npos);
+}
+
 // A full disk under the export: the old file stays, no temporary file is
 // left. Needs a file system small enough to fill, mounted in a namespace of
 // the test's own.

@@ -1,6 +1,7 @@
 #include "tools/cadenzo_tool/engine_session.h"
 
 #include <filesystem>
+#include <span>
 
 #include "engine/ems/ems_store.h"
 #include "engine/engine_start.h"
@@ -45,8 +46,9 @@ std::string CodeMeaning(std::uint16_t code) {
         case DbCode::keyDeleteRolledBack:
             return "removing the index entry failed and was undone";
         case DbCode::needsRebuild:
-            return "the table needs a rebuild: its index file is missing or unusable, or its data "
-                   "file was left in use, is cut short or names another record length";
+            return "the table needs a rebuild: its index file is missing, cut short or unusable, "
+                   "or its data file was left in use or is cut short, or its headers describe "
+                   "another record length or other keys";
         case DbCode::recordTooShort:
             return "record length below 21";
         case DbCode::noHeapForDescriptors:
@@ -186,6 +188,11 @@ std::int32_t RecordLength(const CatalogTableDefinition& definition) {
     return static_cast<std::int32_t>(definition.recordLength);
 }
 
+// The keys the headers must describe, as for the record length.
+std::span<const KeyDescription> Keys(const CatalogTableDefinition& definition) {
+    return std::span(definition.keys.data(), definition.keyCount);
+}
+
 // The message of a failed open, with what stands in the way when the files
 // cannot be read or written.
 void OpenFailure(const CatalogTableDefinition& definition, const std::string& problem,
@@ -213,7 +220,8 @@ void OpenFailure(const CatalogTableDefinition& definition, const std::string& pr
     err << "cadenzo-tool: cannot open the " << definition.openName << " table: " << CodeText();
     if (!problem.empty() && DbStatus.code != DbCode::tableInUseElsewhere) err << "; " << problem;
     err << "\n";
-    if (FileExists(save))
+    // A save file that a running rebuild holds is no rebuild that stopped.
+    if (DbStatus.code != DbCode::tableInUseElsewhere && FileExists(save))
         err << "cadenzo-tool: " << FileResolveName(save, false)
             << " holds the records of a rebuild that stopped early; run 'cadenzo-tool rebuild'\n";
 }
@@ -222,7 +230,7 @@ void OpenFailure(const CatalogTableDefinition& definition, const std::string& pr
 
 bool EngineSession::Open(const CatalogTableDefinition& definition, DbTable*& table, bool journaled,
                          std::ostream& err) {
-    TableOpen(table, definition.openName, journaled, RecordLength(definition));
+    TableOpen(table, definition.openName, journaled, RecordLength(definition), Keys(definition));
     if (DbStatus.ok) return true;
     DbStatusRecord failure = DbStatus;
     std::string problem = TableWriteProblem(definition);
@@ -234,20 +242,18 @@ bool EngineSession::Open(const CatalogTableDefinition& definition, DbTable*& tab
 
 bool EngineSession::OpenForReading(const CatalogTableDefinition& definition, DbTable*& table,
                                    std::ostream& err) {
-    TableOpenReadOnly(table, definition.openName, RecordLength(definition));
+    TableOpenReadOnly(table, definition.openName, RecordLength(definition), Keys(definition));
     if (!DbStatus.ok && DbStatus.code == DbCode::journalUnfinishedReadOnly) {
-        DbStatusRecord unfinished = DbStatus;
-        std::string problem = TableWriteProblem(definition);
-        if (!problem.empty()) {
-            DbStatus = unfinished;
-            OpenFailure(definition, problem, err);
-            table = nullptr;
-            return false;
-        }
         // Rolled back by an open for writing, as the program would, then read.
-        TableOpen(table, definition.openName, true, RecordLength(definition));
+        // The rollback writes only the table's files, which may be writable
+        // in a read-only directory; when it cannot, the reason is named.
+        DbStatusRecord unfinished = DbStatus;
+        TableOpen(table, definition.openName, true, RecordLength(definition), Keys(definition));
         if (!DbStatus.ok) {
-            OpenFailure(definition, "", err);
+            DbStatusRecord failure = DbStatus;
+            std::string problem = TableWriteProblem(definition);
+            DbStatus = problem.empty() ? failure : unfinished;
+            OpenFailure(definition, problem, err);
             table = nullptr;
             return false;
         }
@@ -259,7 +265,7 @@ bool EngineSession::OpenForReading(const CatalogTableDefinition& definition, DbT
         }
         err << "cadenzo-tool: an unfinished change of the " << definition.openName
             << " table was rolled back\n";
-        TableOpenReadOnly(table, definition.openName, RecordLength(definition));
+        TableOpenReadOnly(table, definition.openName, RecordLength(definition), Keys(definition));
     }
     if (DbStatus.ok) return true;
     DbStatusRecord failure = DbStatus;
