@@ -38,6 +38,24 @@ bool PageFileNameIs(std::string_view name) {
     return true;
 }
 
+// A damaged journal the rebuild kept for inspection: the journal's name and
+// ".BAD", then nothing or a number (the second one kept is ".BAD2").
+bool KeptJournalNameIs(std::string_view name) {
+    for (const CatalogTableDefinition* def : {&songTableDefinition, &albumTableDefinition}) {
+        for (std::string_view table : {def->openName, def->rebuildName}) {
+            const std::string kept = TableFileName(table, kJournalExtension) + ".BAD";
+            if (name.size() < kept.size() ||
+                strncasecmp(name.data(), kept.data(), kept.size()) != 0)
+                continue;
+            bool digits = true;
+            for (char c : name.substr(kept.size()))
+                digits = digits && std::isdigit(static_cast<unsigned char>(c));
+            if (digits) return true;
+        }
+    }
+    return false;
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -54,7 +72,7 @@ bool CatalogFileIs(const std::string& path, const std::string& directory) {
     struct stat parentInfo, catalogInfo;
     if (::stat(parent.c_str(), &parentInfo) == 0 && ::stat(directory.c_str(), &catalogInfo) == 0 &&
         SameFile(parentInfo, catalogInfo)) {
-        if (PageFileNameIs(name)) return true;
+        if (PageFileNameIs(name) || KeptJournalNameIs(name)) return true;
         for (const std::string& own_name : own)
             if (strcasecmp(own_name.c_str(), name.c_str()) == 0) return true;
     }

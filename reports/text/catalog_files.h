@@ -1,6 +1,7 @@
 // The catalogue's own files, which a report file must never replace: the
 // song and album tables (data, index, journal, save and duplicates files),
-// the settings file and its temporary name, the help file, and the report
+// the settings file and its temporary name, the help file, the damaged
+// journals the rebuild keeps (SONG.DIA.BAD, SONG.DIA.BAD2 ...), and the report
 // window's page files (TEMP. and a number), all in the catalogue directory.
 #pragma once
 

@@ -28,13 +28,15 @@ class CatalogFilesTest : public ::testing::Test {
 };
 
 TEST_F(CatalogFilesTest, TheCatalogueFilesAreRecognisedInAnyCaseAndThroughLinks) {
-    for (const char* name : {"SONG.DAT", "song.ix", "Album.Dia", "ALBUM.SAV", "SONG.MSG",
-                             "CADENZO.CFG", "cdzhelp.hlp", "TEMP.1", "temp.120"})
+    for (const char* name :
+         {"SONG.DAT", "song.ix", "Album.Dia", "ALBUM.SAV", "SONG.MSG", "CADENZO.CFG", "cdzhelp.hlp",
+          "TEMP.1", "temp.120", "SONG.DIA.BAD", "album.dia.bad2"})
         EXPECT_TRUE(CatalogFileIs((dir / name).string(), dir.string())) << name;
     // The names the program itself uses for its settings and help files.
     for (const char* name : {kConfigFileName, kConfigTempName, kHelpFileName})
         EXPECT_TRUE(CatalogFileIs((dir / name).string(), dir.string())) << name;
-    for (const char* name : {"SONG.RPT", "songs.dat", "TEMP.", "TEMP.1a", "CADENZO.RPT"})
+    for (const char* name :
+         {"SONG.RPT", "songs.dat", "TEMP.", "TEMP.1a", "CADENZO.RPT", "SONG.DIA.BADX", "SONG.BAD"})
         EXPECT_FALSE(CatalogFileIs((dir / name).string(), dir.string())) << name;
     // Another directory's SONG.DAT is not the catalogue's.
     fs::create_directory(dir / "other");
