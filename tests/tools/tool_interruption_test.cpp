@@ -135,6 +135,23 @@ TEST_F(Interruption, AClosedPipeEndsAnExport) {
     }
 }
 
+// `report -o - | head -1` names standard output as the export does.
+TEST_F(Interruption, AClosedPipeEndsAReportToStandardOutput) {
+    ASSERT_EQ(Run({"create"}).exitCode, 0);
+    Write("many.csv", ManySongs(3000));
+    ASSERT_EQ(Run({"import", "songs", In("many.csv"), "--bulk"}).exitCode, 0);
+    int pipeFds[2];
+    ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+    close(pipeFds[0]);
+    ToolLaunch launch;
+    launch.output = pipeFds[1];
+    ToolResult r = RunWith({"report", "songs", "-o", "-"}, launch);
+    close(pipeFds[1]);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.err.rfind("cadenzo-tool: cannot write standard output: Broken pipe", 0), 0u)
+        << r.err;
+}
+
 // A signal in the middle of `export -o FILE` or `report -o FILE`: the
 // command stops, FILE keeps its old content and the temporary file beside
 // it is gone. The signal is sent once the temporary file exists, while the

@@ -39,6 +39,41 @@ class ToolReport : public ::testing::Test {
     void Put(const std::string& name, const std::string& text) {
         std::ofstream(dir / name, std::ios::binary) << text;
     }
+    // Starts the tool with `args`, whose output is the FIFO `fifo`, sends it
+    // SIGTERM once its handlers are in place, and checks that it stops.
+    void FifoStopCheck(const std::vector<std::string>& args, const std::string& fifo) {
+        const pid_t pid = ToolStart(args, (dir / "run").string());
+        ASSERT_GT(pid, 0);
+        // Once its handlers are in place (SIGTERM caught), the open follows.
+        auto catches = [&] {
+            std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+            for (std::string line; std::getline(status, line);)
+                if (line.rfind("SigCgt:", 0) == 0)
+                    return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+            return false;
+        };
+        for (int i = 0; i < 1000 && !catches(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        kill(pid, SIGTERM);
+        auto ended = [&] {
+            siginfo_t info{};
+            return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                   info.si_pid == pid;
+        };
+        for (int i = 0; i < 500 && !ended(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!ended()) {
+            // Still waiting: a reader lets it go on, and the test fails below.
+            std::ifstream reader(fifo);
+            ToolResult r = ToolWait(pid, (dir / "run").string());
+            ADD_FAILURE() << "the stop was not seen in the open: " << r.exitCode << " " << r.err;
+            return;
+        }
+        ToolResult r = ToolWait(pid, (dir / "run").string());
+        EXPECT_EQ(r.exitCode, 128 + SIGTERM) << r.err;
+        EXPECT_EQ(r.err, "cadenzo-tool: stopped by SIGTERM\n");
+    }
     fs::path dir;
 };
 
@@ -95,41 +130,15 @@ TEST_F(ToolReport, TheCatalogueFilesAreRefusedAndFailuresReported) {
     EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
 }
 
-// A FIFO that no one reads holds the report in its open; SIGTERM stops it.
+// A FIFO that no one reads holds a report or an export in its open; SIGTERM
+// stops either.
 TEST_F(ToolReport, ASignalStopsTheWaitForTheReaderOfAFifo) {
-    const std::string fifo = (dir / "fifo").string();
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const pid_t pid =
-        ToolStart({"--dir", dir.string(), "report", "songs", "-o", fifo}, (dir / "run").string());
-    ASSERT_GT(pid, 0);
-    // Once its handlers are in place (SIGTERM caught), the open follows.
-    auto catches = [&] {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("SigCgt:", 0) == 0)
-                return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
-        return false;
-    };
-    for (int i = 0; i < 1000 && !catches(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    kill(pid, SIGTERM);
-    auto ended = [&] {
-        siginfo_t info{};
-        return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
-    };
-    for (int i = 0; i < 500 && !ended(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!ended()) {
-        // Still waiting: a reader lets it go on, and the test fails below.
-        std::ifstream reader(fifo);
-        ToolResult r = ToolWait(pid, (dir / "run").string());
-        ADD_FAILURE() << "the stop was not seen in the open: " << r.exitCode << " " << r.err;
-        return;
+    for (const char* command : {"report", "export"}) {
+        SCOPED_TRACE(command);
+        const std::string fifo = (dir / (std::string(command) + ".fifo")).string();
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        FifoStopCheck({"--dir", dir.string(), command, "songs", "-o", fifo}, fifo);
     }
-    ToolResult r = ToolWait(pid, (dir / "run").string());
-    EXPECT_EQ(r.exitCode, 128 + SIGTERM) << r.err;
-    EXPECT_EQ(r.err, "cadenzo-tool: stopped by SIGTERM\n");
 }
 
 TEST_F(ToolReport, BadCommandLines) {

@@ -30,6 +30,11 @@ int CommandExport(const ToolArgs& args) {
                    args.output == "-" ? std::string() : args.output);
     out.InterruptionCheckSet([] { return StopSignal() != 0; });
     if (!out.Open()) {
+        if (const int stop = StopSignal(); stop != 0) {
+            // Stopped while a FIFO waited for its reader.
+            std::cerr << "cadenzo-tool: stopped by " << SignalName(stop) << "\n";
+            return StopExitCode();
+        }
         std::cerr << "cadenzo-tool: " << out.Error() << "\n";
         return exitFailure;
     }

@@ -38,7 +38,9 @@ int CommandReport(const ToolArgs& args) {
     const ReportKind kind = which == "songs"    ? ReportKind::songList
                             : which == "albums" ? ReportKind::albumList
                                                 : ReportKind::albumDetail;
-    OutputFile out(args.outputPath.empty() ? args.output : args.outputPath, args.output);
+    // "-" is named as standard output in messages, as no name is.
+    OutputFile out(args.outputPath.empty() ? args.output : args.outputPath,
+                   args.output == "-" ? std::string() : args.output);
     out.InterruptionCheckSet([] { return StopSignal() != 0; });
 
     EngineSession session;
