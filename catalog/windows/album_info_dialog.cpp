@@ -114,8 +114,7 @@ void AlbumInfoDialog::FormShow(const AlbumRecord& record) {
 
 void AlbumInfoDialog::StoredShow(const AlbumRecord& stored) {
     FormShow(stored);
-    position.keyString = KeyString(RecordKey(stored, position.keyNumber));
-    position.outside = false;
+    BrowserStandOn(position, stored);
 }
 
 void AlbumInfoDialog::Show() {

@@ -46,6 +46,12 @@ void Follow(BrowsePosition& position, RecordNumber number, const Record& before,
     position.outside = false;
 }
 
+template <class Record>
+void StandOn(BrowsePosition& position, const Record& stored) {
+    position.keyString = KeyString(RecordKey(stored, position.keyNumber));
+    position.outside = false;
+}
+
 }  // namespace
 
 bool BrowserStep(DbTable* table, BrowsePosition& position, int direction) {
@@ -81,4 +87,12 @@ void BrowserFollow(BrowsePosition& position, RecordNumber number, const SongReco
 void BrowserFollow(BrowsePosition& position, RecordNumber number, const AlbumRecord& before,
                    const AlbumRecord& after) {
     Follow(position, number, before, after);
+}
+
+void BrowserStandOn(BrowsePosition& position, const SongRecord& stored) {
+    StandOn(position, stored);
+}
+
+void BrowserStandOn(BrowsePosition& position, const AlbumRecord& stored) {
+    StandOn(position, stored);
 }

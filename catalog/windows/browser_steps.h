@@ -1,7 +1,8 @@
 // What the Song Found and Album Information browsers do alike, whichever
 // record they show: a step of Prev or Next with its "End of Search", the
-// record read for showing, finding it again after Rebuild Databases, and
-// following an edited record to its new entry.
+// record read for showing, finding it again after Rebuild Databases,
+// following an edited record to its new entry, and standing on what a slot
+// holds now when a change found it changed.
 #pragma once
 
 #include "catalog/records/catalog_records.h"
@@ -39,3 +40,10 @@ void BrowserFollow(BrowsePosition& position, RecordNumber number, const SongReco
                    const SongRecord& after);
 void BrowserFollow(BrowsePosition& position, RecordNumber number, const AlbumRecord& before,
                    const AlbumRecord& after);
+
+// After an Edit or a removal found the slot holding another record than the
+// one shown (changed elsewhere): the position stands on `stored`, the slot's
+// record now, which the window then shows, so that the next step walks on
+// from it.
+void BrowserStandOn(BrowsePosition& position, const SongRecord& stored);
+void BrowserStandOn(BrowsePosition& position, const AlbumRecord& stored);

@@ -88,6 +88,11 @@ void SongFoundDialog::FormShow(const SongRecord& record) {
     FormSet(formData.Encode());
 }
 
+void SongFoundDialog::StoredShow(const SongRecord& stored) {
+    FormShow(stored);
+    BrowserStandOn(position, stored);
+}
+
 void SongFoundDialog::Show() {
     FormShow(BrowserSongRead(SongTable, position.recordNumber));
 }
@@ -111,7 +116,7 @@ void SongFoundDialog::Remove() {
         case ChangeOutcome::done:
             break;
         case ChangeOutcome::stale:
-            FormShow(stored);
+            StoredShow(stored);
             return;
         case ChangeOutcome::notInUse:
             return;
@@ -146,7 +151,7 @@ void SongFoundDialog::Edit() {
             formData = typed;
             break;
         case ChangeOutcome::stale:
-            FormShow(stored);
+            StoredShow(stored);
             break;
         case ChangeOutcome::notInUse:
             break;

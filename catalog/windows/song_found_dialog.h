@@ -34,6 +34,9 @@ class SongFoundDialog : public CatalogDialog {
     void Start();
     void Show();
     void FormShow(const SongRecord& record);
+    // Shows what the slot holds now, after a change found it no longer held
+    // the song shown, and stands on it for the next step.
+    void StoredShow(const SongRecord& stored);
     void Step(int direction);
     void TablesRebuilt();
     void Remove();

@@ -384,6 +384,12 @@ TEST_F(SongBrowserTest, ASongChangedInAnotherBrowserIsShownAsStoredAndLeftAlone)
     EXPECT_EQ(Stored(reused), MakeSong("New Song", "New Artist", "New Album"));
     EXPECT_EQ(ShownName(first), "New Song");
     EXPECT_EQ(boxes.size(), 2u);
+    // The browser now stands on the song it shows: Next and Prev walk on from
+    // New Song, not from where Yesterday was.
+    Press(keys::Alt('N'));
+    EXPECT_EQ(ShownName(first), "Wild Horses");
+    Press(keys::Alt('P'));
+    EXPECT_EQ(ShownName(first), "New Song");
 }
 
 TEST_F(SongBrowserTest, ABrowserOpensEmptyAndIsFilledByItsStartBroadcast) {
