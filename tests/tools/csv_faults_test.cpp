@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "tests/engine/support/fault_injection.h"
+#include "tests/tools/support/command_in_process.h"
 #include "tools/cadenzo_tool/tool_commands.h"
 
 namespace {
@@ -33,15 +34,7 @@ class CsvFaults : public ::testing::Test {
     }
 
     int Run(int (*command)(const ToolArgs&), const ToolArgs& args) {
-        std::ostringstream out, err;
-        std::streambuf* o = std::cout.rdbuf(out.rdbuf());
-        std::streambuf* e = std::cerr.rdbuf(err.rdbuf());
-        int code = command(args);
-        std::cout.rdbuf(o);
-        std::cerr.rdbuf(e);
-        out_ = out.str();
-        err_ = err.str();
-        return code;
+        return CommandInProcess(command, args, out_, err_);
     }
     int Import(bool bulk) {
         ToolArgs args;

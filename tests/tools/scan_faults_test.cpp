@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <iostream>
-#include <sstream>
 
 #include "tests/engine/support/fault_injection.h"
 #include "tests/tools/support/audio_samples.h"
+#include "tests/tools/support/command_in_process.h"
 #include "tools/cadenzo_tool/tool_commands.h"
 
 namespace {
@@ -40,15 +40,7 @@ class ScanFaults : public ::testing::Test {
 
     // Runs a command in this process; its output in out_ and err_.
     int Run(int (*command)(const ToolArgs&), const ToolArgs& args) {
-        std::ostringstream out, err;
-        std::streambuf* o = std::cout.rdbuf(out.rdbuf());
-        std::streambuf* e = std::cerr.rdbuf(err.rdbuf());
-        int code = command(args);
-        std::cout.rdbuf(o);
-        std::cerr.rdbuf(e);
-        out_ = out.str();
-        err_ = err.str();
-        return code;
+        return CommandInProcess(command, args, out_, err_);
     }
     int Create() {
         ToolArgs args;
