@@ -16,6 +16,7 @@ Application* current = nullptr;
 constexpr uint32_t doubleClickMs = 400;
 
 constexpr int fiftyRows = 50;
+constexpr int twentyFiveRows = 25;
 constexpr int refusedToneHz = 220;
 constexpr int refusedToneMs = 200;
 
@@ -437,6 +438,13 @@ void Application::SizeFollow() {
     tooSmall_ = cols < minimumColumns || rows < minimumRows;
     if (cols != screen_.Columns() || rows != screen_.Rows()) screen_.Resize(cols, rows);
     if (!tooSmall_ && (cols != Size().x || rows != Size().y)) BoundsChange(Rect(0, 0, cols, rows));
+    // The mode word follows a terminal resized by hand, so that Save Options
+    // stores the size on screen and the next change of size changes it: 50
+    // rows or more is the 50-row screen, 25 or fewer the 25-row one. Heights
+    // between keep the word, as does a window that could not grow to the 50
+    // rows a change of size asked for.
+    if (rows >= fiftyRows) screenMode_ |= screenModeFont8x8;
+    if (rows <= twentyFiveRows) screenMode_ &= static_cast<uint16_t>(~screenModeFont8x8);
     DrawView();
 }
 

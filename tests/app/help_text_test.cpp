@@ -43,3 +43,14 @@ TEST(HelpText, EveryContextOfTheProgramHasATopic) {
     }
     EXPECT_TRUE(file.ok());
 }
+
+// At the first start nothing has set a help context yet, so F1 at the two
+// questions shows the first page: it says what each of them does.
+TEST(HelpText, TheFirstPageExplainsTheQuestionsOfTheFirstStart) {
+    ui::HelpFile file(std::make_unique<ui::FileStream>(HelpPath(), ui::FileStream::Mode::read));
+    ASSERT_TRUE(file.ok()) << HelpPath();
+    std::string text;
+    for (const ui::HelpParagraph& p : file.TopicGet(0).paragraphs) text += p.text + " ";
+    for (const char* words : {"Error Opening Configuration File", "Create New Databases?"})
+        EXPECT_NE(text.find(words), std::string::npos) << words;
+}

@@ -154,6 +154,32 @@ TEST_F(TerminalSize, FiftyRowsStartInTheFiftyRowModeAndARefusedChangeIsTold) {
     EXPECT_EQ(static_cast<unsigned char>(config[188]), 0x01);
 }
 
+// A terminal resized by hand to 50 rows is the 50-row screen: Save Options
+// stores that mode, and the next start in a 50-row terminal keeps it.
+TEST_F(TerminalSize, ATerminalResizedByHandIsTheSizeSaveOptionsStores) {
+    TablesCreate();
+    ASSERT_NO_FATAL_FAILURE(Start(80, 25));
+    ASSERT_NO_FATAL_FAILURE(SettingsNoticeAnswer());
+    ASSERT_TRUE(session->WaitFor("F10 Exit", kWaitMs)) << session->ScreenText();
+    EXPECT_EQ(static_cast<unsigned char>(FileText(dir / "CADENZO.CFG").at(188)), 0x00);
+    session->Resize(80, 50);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (session->Row(49).find("F10 Exit") == std::string::npos &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_NE(session->Row(49).find("F10 Exit"), std::string::npos) << session->ScreenText();
+    session->Keys({"M-o"});
+    ASSERT_TRUE(session->WaitFor("Save Options", kWaitMs)) << session->ScreenText();
+    session->Keys({"s"});
+    ASSERT_TRUE(session->WaitGone("Save Options", kWaitMs)) << session->ScreenText();
+    session->Keys({"F10"});
+    ASSERT_NO_FATAL_FAILURE(EndsWithStatus(0));
+    const std::string config = FileText(dir / "CADENZO.CFG");
+    ASSERT_EQ(config.size(), 189u);
+    EXPECT_EQ(static_cast<unsigned char>(config[187]), 0x03);
+    EXPECT_EQ(static_cast<unsigned char>(config[188]), 0x01);
+}
+
 // A dialog open in a wide terminal stays whole when the terminal shrinks:
 // File Information's box comes back into view with its right frame, and the
 // help window over it as well.

@@ -125,11 +125,28 @@ TEST(ScreenModeTest, ColoursInUseAreKeptAndBadWordsRefused) {
     EXPECT_EQ(ui.app->ScreenMode(), 0x0107);
 }
 
-TEST(ScreenModeTest, ATerminalResizeLeavesTheModeWord) {
+// A terminal resized by hand carries the mode word with it, so that Save
+// Options stores the size on screen and the next change of size changes it.
+// Heights between 25 and 50 rows keep the word.
+TEST(ScreenModeTest, ATerminalResizedByHandCarriesTheModeWord) {
+    struct Step {
+        int rows;
+        uint16_t mode;
+    } steps[] = {{50, 0x0103}, {40, 0x0103}, {25, 0x0003},
+                 {40, 0x0003}, {60, 0x0103}, {24, 0x0003}};
     uitest::UiHarness ui(80, 25);
+    for (const Step& s : steps) {
+        ui.terminal.ResizePush(90, s.rows);
+        ui.Pump();
+        EXPECT_EQ(ui.app->Size(), (Point{90, s.rows}));
+        EXPECT_EQ(ui.app->ScreenMode(), s.mode) << s.rows << " rows";
+    }
+    // Resized to 50 rows, the next change of size asks for 25 at once.
     ui.terminal.ResizePush(90, 50);
     ui.Pump();
-    EXPECT_EQ(ui.app->Size(), (Point{90, 50}));
+    ScreenModeSwitch screen(*ui.app);
+    EXPECT_TRUE(screen.Toggle());
+    EXPECT_EQ(ui.terminal.SizeRequests().back(), (Size{90, 25}));
     EXPECT_EQ(ui.app->ScreenMode(), 0x0003);
 }
 
