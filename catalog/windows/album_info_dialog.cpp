@@ -101,10 +101,17 @@ void AlbumInfoDialog::Start() {
         Show();
         return;
     }
-    // Not stored: no current record; the key still places a step.
+    // Not stored, or not known: no current record; the key still places a
+    // step. A lookup the disk refused is said, so that the album is not taken
+    // for one missing from the table.
+    const bool unreadable = DbStatus.code != DbCode::keyNotFound;
     position.recordNumber = 0;
     formData = AlbumFormData::Of(keptRecord);
     FormSet(formData.Encode());
+    if (unreadable) {
+        ErrorBeep();
+        ErrorShow({"Unable to read Album database!"});
+    }
 }
 
 void AlbumInfoDialog::FormShow(const AlbumRecord& record) {

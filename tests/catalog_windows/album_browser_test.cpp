@@ -400,4 +400,25 @@ TEST_F(AlbumBrowserTest, AnAlbumThatCannotBeReadIsSaidSoAndNeverShownAsABlankAlb
     }
 }
 
+TEST_F(AlbumBrowserTest, DetailThatCannotLookTheAlbumUpSaysSo) {
+    SongFoundDialog* browser = SongBrowser(0, "help");
+    ASSERT_NE(browser, nullptr);
+    TablesClose();
+    TablesOpen();  // nothing of the album table in memory
+    boxes.clear();
+    {
+        FaultInjector faults;
+        faults.FailFrom(FileCall::read, 1, EIO);
+        Key(keys::Alt('D'));
+        BoxAnswer();
+        Pump();
+        ASSERT_TRUE(faults.Fired());
+    }
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Unable to read Album database!"}));
+    AlbumInfoDialog* info = Info();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(AlbumLines(*info).albumName.Text(), "Help!");
+    EXPECT_EQ(info->position.recordNumber, 0);
+}
+
 }  // namespace
