@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "catalog/records/catalog_changes.h"
 #include "catalog/records/catalog_keys.h"
 #include "catalog/records/hand_over.h"
 #include "catalog/windows/browser_steps.h"
@@ -100,10 +101,17 @@ void AlbumInfoDialog::Start() {
         Show();
         return;
     }
-    // Not stored: no current record; the key still places a step.
+    // Not stored, or not known: no current record; the key still places a
+    // step. A lookup the disk refused is said, so that the album is not taken
+    // for one missing from the table.
+    const bool unreadable = DbStatus.code != DbCode::keyNotFound;
     position.recordNumber = 0;
     formData = AlbumFormData::Of(keptRecord);
     FormSet(formData.Encode());
+    if (unreadable) {
+        ErrorBeep();
+        ErrorShow({"Unable to read Album database!"});
+    }
 }
 
 void AlbumInfoDialog::FormShow(const AlbumRecord& record) {
@@ -119,7 +127,17 @@ void AlbumInfoDialog::StoredShow(const AlbumRecord& stored) {
 
 void AlbumInfoDialog::Show() {
     albumFound = true;
+    AlbumRecord stored;
+    if (AlbumRead(AlbumTable, position.recordNumber, stored)) {
+        FormShow(stored);
+        return;
+    }
+    // Nothing is shown as if it were stored: the window stands on no album
+    // (a non-zero status, so that Edit and Delete leave the slot alone) and
+    // says why its fields are empty.
     FormShow(BrowserAlbumRead(AlbumTable, position.recordNumber));
+    ErrorBeep();
+    ErrorShow({"Unable to read Album database!"});
 }
 
 void AlbumInfoDialog::TablesRebuilt() {

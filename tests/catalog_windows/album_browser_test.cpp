@@ -2,6 +2,8 @@
 // Information, from Find Album and from the Detail of a song.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "catalog/records/catalog_changes.h"
 #include "catalog/records/catalog_keys.h"
 #include "catalog/records/hand_over.h"
@@ -15,6 +17,7 @@
 #include "engine/index/key_ops.h"
 #include "engine/status.h"
 #include "tests/catalog_windows/support/album_window_fixture.h"
+#include "tests/engine/support/fault_injection.h"
 #include "ui/input_line.h"
 
 namespace {
@@ -354,6 +357,68 @@ TEST_F(AlbumBrowserTest, DetailOfASongWhoseAlbumIsNotStoredShowsItsNameAndArtist
     Press(keys::Alt('P'));
     EXPECT_EQ(Shown(info), "Wall, The");
     EXPECT_TRUE(info->albumFound);
+}
+
+TEST_F(AlbumBrowserTest, AnAlbumThatCannotBeReadIsSaidSoAndNeverShownAsABlankAlbum) {
+    struct Case {
+        const char* name;
+        std::function<void()> step;  // run with every read failing
+    };
+    const Case cases[] = {
+        {"Find", [&] { FindWith("help", ""); }},
+        {"Next", [&] { Key(keys::Alt('N')); }},
+        {"Prev", [&] { Key(keys::Alt('P')); }},
+    };
+    for (const Case& c : cases) {
+        Found("animals");
+        boxes.clear();
+        const size_t tones = Tones();
+        {
+            FaultInjector faults;
+            faults.FailFrom(FileCall::read, 1, EIO);
+            c.step();
+            BoxAnswer();
+            Pump();
+            ASSERT_TRUE(faults.Fired()) << c.name;
+        }
+        EXPECT_EQ(boxes, (std::vector<std::string>{"Unable to read Album database!"})) << c.name;
+        EXPECT_GT(Tones(), tones) << c.name;
+        // The window stands on no album: Delete refuses, whatever is typed.
+        AlbumInfoDialog* info = Info();
+        ASSERT_NE(info, nullptr) << c.name;
+        EXPECT_NE(info->keptRecord.status, 0) << c.name;
+        const auto albums = AlbumsInUse();
+        AlbumLinesSet(*info, AlbumFormData::Of(AlbumAt(wall)));
+        boxes.clear();
+        Key(keys::Alt('D'));
+        BoxAnswer(ui::cmYes);
+        Pump();
+        EXPECT_EQ(boxes, (std::vector<std::string>{"This album not on file"})) << c.name;
+        EXPECT_EQ(AlbumsInUse(), albums) << c.name;
+        info->CloseNow();
+        Pump();
+    }
+}
+
+TEST_F(AlbumBrowserTest, DetailThatCannotLookTheAlbumUpSaysSo) {
+    SongFoundDialog* browser = SongBrowser(0, "help");
+    ASSERT_NE(browser, nullptr);
+    TablesClose();
+    TablesOpen();  // nothing of the album table in memory
+    boxes.clear();
+    {
+        FaultInjector faults;
+        faults.FailFrom(FileCall::read, 1, EIO);
+        Key(keys::Alt('D'));
+        BoxAnswer();
+        Pump();
+        ASSERT_TRUE(faults.Fired());
+    }
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Unable to read Album database!"}));
+    AlbumInfoDialog* info = Info();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(AlbumLines(*info).albumName.Text(), "Help!");
+    EXPECT_EQ(info->position.recordNumber, 0);
 }
 
 }  // namespace

@@ -208,6 +208,9 @@ TEST_F(AlbumWindowFaultsTest, DeleteRemovesTheAlbumOrSaysItCouldNotAndNeverTouch
                          if (reopened) return;
                          std::vector<std::string> expected = {"Delete this album information?"};
                          if (held) expected.push_back("Unable to update Album database!");
+                         // Deleted, with the neighbour it then shows unreadable.
+                         else if (fired && boxes.size() == 2)
+                             expected.push_back("Unable to read Album database!");
                          EXPECT_EQ(boxes, expected) << where;
                      });
 }
