@@ -127,17 +127,7 @@ void AlbumInfoDialog::StoredShow(const AlbumRecord& stored) {
 
 void AlbumInfoDialog::Show() {
     albumFound = true;
-    AlbumRecord stored;
-    if (AlbumRead(AlbumTable, position.recordNumber, stored)) {
-        FormShow(stored);
-        return;
-    }
-    // Nothing is shown as if it were stored: the window stands on no album
-    // (a non-zero status, so that Edit and Delete leave the slot alone) and
-    // says why its fields are empty.
     FormShow(BrowserAlbumRead(AlbumTable, position.recordNumber));
-    ErrorBeep();
-    ErrorShow({"Unable to read Album database!"});
 }
 
 void AlbumInfoDialog::TablesRebuilt() {

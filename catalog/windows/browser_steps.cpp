@@ -16,12 +16,17 @@ bool Read(DbTable* table, RecordNumber number, AlbumRecord& record) {
     return AlbumRead(table, number, record);
 }
 
+// A slot that cannot be read is shown empty with a non-zero status, so that
+// Edit and Remove leave it alone, and the user is told why the fields are
+// empty rather than left to take them for a blank record stored there.
 template <class Record>
-Record Shown(DbTable* table, RecordNumber number) {
+Record Shown(DbTable* table, RecordNumber number, const char* unreadable) {
     Record record;
     if (!Read(table, number, record)) {
         record = Record();
         record.status = -1;
+        ErrorBeep();
+        ErrorShow({unreadable});
     }
     return record;
 }
@@ -62,11 +67,11 @@ bool BrowserStep(DbTable* table, BrowsePosition& position, int direction) {
 }
 
 SongRecord BrowserSongRead(DbTable* table, RecordNumber number) {
-    return Shown<SongRecord>(table, number);
+    return Shown<SongRecord>(table, number, "Unable to read Song database!");
 }
 
 AlbumRecord BrowserAlbumRead(DbTable* table, RecordNumber number) {
-    return Shown<AlbumRecord>(table, number);
+    return Shown<AlbumRecord>(table, number, "Unable to read Album database!");
 }
 
 bool BrowserRefind(DbTable* table, BrowsePosition& position, const SongRecord& kept,

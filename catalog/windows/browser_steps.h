@@ -16,7 +16,8 @@
 bool BrowserStep(DbTable* table, BrowsePosition& position, int direction);
 
 // The record of slot `number` as a browser shows it: an unreadable slot is
-// shown empty and treated as a slot not in use (status -1).
+// shown empty and treated as a slot not in use (status -1), with the error
+// tone and "Unable to read Song database!" (or Album).
 SongRecord BrowserSongRead(DbTable* table, RecordNumber number);
 AlbumRecord BrowserAlbumRead(DbTable* table, RecordNumber number);
 

@@ -344,6 +344,33 @@ TEST_F(SongBrowserTest, AFailingDiskChangesNothingAndSaysSo) {
     EXPECT_EQ(boxes.size(), 3u);
 }
 
+// A song the disk will not give is said so, with the tone, and never shown
+// as a blank song stored there: the browser stands on no song, and Remove
+// leaves every song alone.
+TEST_F(SongBrowserTest, ASongThatCannotBeReadIsSaidSoAndNeverShownAsABlankSong) {
+    for (uint16_t step : {keys::Alt('N'), keys::Alt('P')}) {
+        SongFoundDialog* b = Found("help");
+        ASSERT_NE(b, nullptr);
+        const size_t tones = Tones();
+        {
+            FaultInjector faults;
+            faults.FailFrom(FileCall::read, 1, EIO);
+            Key(step);
+            BoxExpect("Unable to read Song database!", keys::esc);
+            Pump();
+            ASSERT_TRUE(faults.Fired());
+        }
+        EXPECT_GT(Tones(), tones);
+        EXPECT_NE(b->keptRecord.status, 0);
+        Key(keys::Alt('R'));
+        BoxExpect("Remove this record?", keys::Alt('Y'));
+        Pump();
+        EXPECT_EQ(Count(), 4);
+        b->CloseNow();
+        Pump();
+    }
+}
+
 TEST_F(SongBrowserTest, EscClosesTheBrowserAndCancelToo) {
     for (uint16_t key : {uint16_t(keys::esc), keys::Alt('C')}) {
         Found("angie");
