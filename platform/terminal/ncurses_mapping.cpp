@@ -287,6 +287,8 @@ char KeypadCharacter(char final) {
             return '.';
         case 'l':
             return ',';
+        case 'M':
+            return '\r';  // the keypad's Enter
         default:
             return final >= 'p' && final <= 'y' ? static_cast<char>('0' + (final - 'p')) : 0;
     }

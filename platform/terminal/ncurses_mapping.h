@@ -60,7 +60,7 @@ uint16_t LateSequenceKey(char introducer, const std::string& body);
 
 // The character typed on the numeric keypad in its application mode: the
 // final byte of ESC O x ('k' '+', 'm' '-', 'j' '*', 'o' '/', 'n' '.', 'l' ',',
-// 'p' to 'y' the digits), or the terminfo name of that key ("kpADD", ...);
+// 'p' to 'y' the digits, 'M' Enter as CR), or the terminfo name of that key ("kpADD", ...);
 // 0 for anything else.
 char KeypadCharacter(char final);
 char KeypadCharacter(const char* keyName);
