@@ -1,5 +1,8 @@
 #include "platform/terminal/ncurses_mapping.h"
 
+#include <cstring>
+#include <utility>
+
 #ifndef _XOPEN_SOURCE_EXTENDED
 #define _XOPEN_SOURCE_EXTENDED 1
 #endif
@@ -268,6 +271,37 @@ PairChoice ColourPairChoose(uint8_t attr, int colourMode) {
     c.bold = (fg & 8) != 0;
     c.underline = attr == 0x01;
     return c;
+}
+
+char KeypadCharacter(char final) {
+    switch (final) {
+        case 'k':
+            return '+';
+        case 'm':
+            return '-';
+        case 'j':
+            return '*';
+        case 'o':
+            return '/';
+        case 'n':
+            return '.';
+        case 'l':
+            return ',';
+        case 'M':
+            return '\r';  // the keypad's Enter
+        default:
+            return final >= 'p' && final <= 'y' ? static_cast<char>('0' + (final - 'p')) : 0;
+    }
+}
+
+char KeypadCharacter(const char* keyName) {
+    static const std::pair<const char*, char> names[] = {
+        {"kpADD", '+'}, {"kpSUB", '-'}, {"kpMUL", '*'}, {"kpDIV", '/'},
+        {"kpDOT", '.'}, {"kpCMA", ','}, {"kpZRO", '0'},
+    };
+    for (const auto& [name, c] : names)
+        if (std::strcmp(keyName, name) == 0) return c;
+    return 0;
 }
 
 }  // namespace platform

@@ -58,6 +58,13 @@ ReportedMouse MouseReportTranslate(int code, bool release, uint8_t& held);
 // too late for ncurses to see them as one key; 0 for one we do not know.
 uint16_t LateSequenceKey(char introducer, const std::string& body);
 
+// The character typed on the numeric keypad in its application mode: the
+// final byte of ESC O x ('k' '+', 'm' '-', 'j' '*', 'o' '/', 'n' '.', 'l' ',',
+// 'p' to 'y' the digits, 'M' Enter as CR), or the terminfo name of that key ("kpADD", ...);
+// 0 for anything else.
+char KeypadCharacter(char final);
+char KeypadCharacter(const char* keyName);
+
 // The colour pair of an attribute byte and the video attributes it needs.
 // colourMode 16: pairs 0 to 255, bright colours as colours 8 to 15;
 // 8: pairs 0 to 63, bright foregrounds bold; 0: no pairs, reverse video for

@@ -66,6 +66,7 @@ struct NcursesTerminal::State {
     int colourMode = 0;  // 16, 8, or 0 for none
     std::vector<bool> pairReady;
     std::map<int, uint16_t> extendedKeys;
+    std::map<int, char> keypadCharacters;  // extended codes of the keypad's + - * / . ,
     uint8_t buttonsHeld = 0;
     // Input read and not yet handed on, oldest first: mouse actions that
     // came in one report, and what arrived while a size change was awaited.
@@ -105,6 +106,7 @@ struct NcursesTerminal::State {
             if (!n) continue;
             for (const auto& [name, key] : names)
                 if (std::strcmp(n, name) == 0) extendedKeys[code] = key;
+            if (const char c = KeypadCharacter(n)) keypadCharacters[code] = c;
         }
     }
 };
@@ -274,6 +276,29 @@ void NcursesTerminal::InputRead(int timeoutMs) {
             timeout(escDelayMs);
             wint_t next = 0;
             const int r2 = get_wch(&next);
+            if (r2 == OK && next == 'O') {
+                // ESC O and a byte at once is a key the terminal's keypad
+                // mode sends (keypad + and - page the report window); ESC O
+                // alone is Alt+O.
+                wint_t final = 0;
+                if (get_wch(&final) == OK && final < 128) {
+                    TerminalInput k;
+                    if (const char c = KeypadCharacter(static_cast<char>(final))) {
+                        k = InputFromUnicode(static_cast<char32_t>(c));
+                    } else if (const uint16_t key =
+                                   LateSequenceKey('O', std::string(1, static_cast<char>(final)))) {
+                        k.kind = InputKind::key;
+                        k.key = key;
+                    }
+                    k.timeMs = in.timeMs;
+                    if (k.kind != InputKind::none) s_->queued.push_back(k);
+                    return;
+                }
+                in.kind = InputKind::key;
+                in.key = keys::Alt('O');
+                s_->queued.push_back(in);
+                return;
+            }
             if (r2 == OK && next < 128 && std::isalnum(static_cast<int>(next))) {
                 in.kind = InputKind::key;
                 in.key = keys::Alt(static_cast<char>(next));
@@ -339,6 +364,12 @@ void NcursesTerminal::KeyCodeRead(int code, TerminalInput in) {
     }
     if (code == KEY_MOUSE) {
         MouseRead(in);
+        return;
+    }
+    if (const auto it = s_->keypadCharacters.find(code); it != s_->keypadCharacters.end()) {
+        TerminalInput k = InputFromUnicode(static_cast<char32_t>(it->second));
+        k.timeMs = in.timeMs;
+        s_->queued.push_back(k);
         return;
     }
     in.key = CursesKeyTranslate(code, s_->extendedKeys);

@@ -28,7 +28,13 @@ bool PageFileWriter::Begin() {
 
 bool PageFileWriter::PageOpen(int page) {
     lineCounter_ = 1;
-    createFailed_ = !file_.Create(PagePath(page));
+    // A page file is always a new file of its own: whatever stood under its
+    // name (a link to another file, a FIFO) goes first, so the report never
+    // writes through it or waits on it; a directory in the way stays and
+    // refuses the name.
+    const std::string path = PagePath(page);
+    ::unlink(path.c_str());
+    createFailed_ = !file_.Create(path, 0666, true);
     if (!createFailed_) pageFile_ = page;
     return !createFailed_;
 }

@@ -3,7 +3,7 @@
 // report needs. A screen report switches to the next page file once 200 or
 // more lines have been counted in one (a page file then holds 199 list
 // lines); a printed report writes one page file only. Each line is stored as
-// its bytes and CR LF.
+// its bytes and CR LF. A page file replaces whatever stood under its name.
 //
 // Reading back splits at line ends as the files were written: a CR ends a
 // line and a LF right after it belongs to that end; a LF alone is part of the

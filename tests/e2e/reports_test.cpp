@@ -88,6 +88,22 @@ TEST_F(ReportsEndToEnd, ASongListOnTheScreenPagedAndClosed) {
     EXPECT_FALSE(PageFilesLeft()) << "the program's end erases the open window's pages";
 }
 
+// The numeric keypad's + and - page as the main keyboard's do, whatever the
+// terminal sends for them in its keypad mode; they open no menu.
+TEST_F(ReportsEndToEnd, TheKeypadsPlusAndMinusPageTheReport) {
+    Start();
+    auto& s = *session;
+    Report("1", 0);
+    ASSERT_TRUE(s.WaitFor("Song 0001", kWaitMs)) << s.ScreenText();
+    s.Keys({"KP+"});
+    ASSERT_TRUE(s.WaitFor("Song 0200", kWaitMs)) << s.ScreenText();
+    s.Keys({"KP-"});
+    ASSERT_TRUE(s.WaitFor("Song 0001", kWaitMs)) << s.ScreenText();
+    EXPECT_EQ(s.ScreenText().find("Printer Setup"), std::string::npos) << s.ScreenText();
+    EXPECT_EQ(s.ScreenText().find("Colors"), std::string::npos) << s.ScreenText();
+    Quit();
+}
+
 TEST_F(ReportsEndToEnd, AnAlbumDetailIntoAFileAsTheToolWritesIt) {
     Start();
     auto& s = *session;

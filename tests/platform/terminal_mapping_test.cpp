@@ -279,4 +279,14 @@ TEST(TerminalMapping, TypedCharactersBecomeCodePageKeysOrAreRefused) {
     }
 }
 
+TEST(KeypadCharacter, TheKeypadInItsApplicationModeTypesItsCharacters) {
+    const std::pair<char, char> finals[] = {{'k', '+'},  {'m', '-'}, {'j', '*'}, {'o', '/'},
+                                            {'n', '.'},  {'l', ','}, {'p', '0'}, {'y', '9'},
+                                            {'M', '\r'}, {'A', 0},   {'z', 0}};
+    for (const auto& [final, c] : finals) EXPECT_EQ(KeypadCharacter(final), c) << final;
+    EXPECT_EQ(KeypadCharacter("kpADD"), '+');
+    EXPECT_EQ(KeypadCharacter("kpSUB"), '-');
+    EXPECT_EQ(KeypadCharacter("kLFT5"), 0);
+}
+
 }  // namespace

@@ -1,9 +1,12 @@
 // Page files: where a screen report's lines land, how they are read back and
 // erased.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string_view>
 
 #include "engine/files/file_services.h"
@@ -113,6 +116,36 @@ TEST_F(PageFilesTest, AFullDiskUnderAPageFileStopsTheReport) {
     EXPECT_EQ(writer.Error(), ENOSPC);
     EXPECT_EQ(writer.PageCount(), 1);
     EXPECT_FALSE(writer.Finish());
+}
+
+// Whatever stands under a page file's name from an earlier run (a link to
+// another file, a FIFO) is replaced: the report neither writes through it
+// nor waits on it.
+TEST_F(PageFilesTest, APageFileNeverWritesThroughWhatStoodUnderItsName) {
+    namespace fs = std::filesystem;
+    for (const SongRecord& s : NumberedSongs(250)) SongStoreAll(songs, s);
+    struct Case {
+        const char* what;
+        std::function<void()> lay;
+    } cases[] = {
+        {"symbolic link", [&] { fs::create_symlink(dir / "mine.txt", dir / "TEMP.1"); }},
+        {"dangling link", [&] { fs::create_symlink(dir / "gone.txt", dir / "TEMP.1"); }},
+        {"hard link", [&] { fs::create_hard_link(dir / "mine.txt", dir / "TEMP.2"); }},
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo((dir / "TEMP.1").c_str(), 0600), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(dir / "mine.txt") << "keep me";
+        c.lay();
+        EXPECT_EQ(Write(ReportKind::songList, true), 2);
+        EXPECT_EQ(FileText("mine.txt"), "keep me");
+        EXPECT_FALSE(FileExists("gone.txt"));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "TEMP.1")));
+        EXPECT_EQ(LinesIn("TEMP.1"), 199);
+        EXPECT_EQ(LinesIn("TEMP.2"), 51);
+        PageFilesErase(2);
+        fs::remove(dir / "gone.txt");
+    }
 }
 
 TEST_F(PageFilesTest, PageFilesAreNumberedOnPastNinetyNine) {
