@@ -17,24 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CsvFaults : public ::testing::Test {
+class CsvFaults : public CommandInProcessTest {
   protected:
     void SetUp() override {
-        char templ[] = "/tmp/cadenzo-csvfault-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir_ = templ;
-        fs::create_directory(dir_ + "/tables");
+        CommandInProcessTest::SetUp();
         std::ofstream(dir_ + "/songs.csv") << "name,artist,album\nA,X,Y\nB,X,Y\nC,X,Y\nD,X,Y\n";
-        here_ = fs::current_path();
-        fs::current_path(dir_ + "/tables");
-    }
-    void TearDown() override {
-        fs::current_path(here_);
-        fs::remove_all(dir_);
-    }
-
-    int Run(int (*command)(const ToolArgs&), const ToolArgs& args) {
-        return CommandInProcess(command, args, out_, err_);
     }
     int Import(bool bulk) {
         ToolArgs args;
@@ -43,8 +30,6 @@ class CsvFaults : public ::testing::Test {
         args.bulk = bulk;
         return Run(CommandImport, args);
     }
-
-    std::string dir_, here_, out_, err_;
 };
 
 // Rows enough for several index pages, so that a read fails in the middle.

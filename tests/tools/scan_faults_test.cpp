@@ -16,13 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ScanFaults : public ::testing::Test {
+class ScanFaults : public CommandInProcessTest {
   protected:
     void SetUp() override {
-        char templ[] = "/tmp/cadenzo-scanfault-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir_ = templ;
-        fs::create_directory(dir_ + "/tables");
+        CommandInProcessTest::SetUp();
         fs::create_directory(dir_ + "/music");
         for (int i = 0; i < 4; ++i) {
             SampleTags t{"Song " + std::to_string(i),  "Artist", "",
@@ -30,17 +27,6 @@ class ScanFaults : public ::testing::Test {
             ASSERT_TRUE(AudioSampleWrite(dir_ + "/music/" + std::to_string(i) + ".mp3",
                                          AudioFormat::mp3Id3v2, &t));
         }
-        here_ = fs::current_path();
-        fs::current_path(dir_ + "/tables");
-    }
-    void TearDown() override {
-        fs::current_path(here_);
-        fs::remove_all(dir_);
-    }
-
-    // Runs a command in this process; its output in out_ and err_.
-    int Run(int (*command)(const ToolArgs&), const ToolArgs& args) {
-        return CommandInProcess(command, args, out_, err_);
     }
     int Create() {
         ToolArgs args;
@@ -58,8 +44,6 @@ class ScanFaults : public ::testing::Test {
         size_t at = out_.find(label);
         return at == std::string::npos ? size_t(-1) : std::stoul(out_.substr(at + label.size()));
     }
-
-    std::string dir_, here_, out_, err_;
 };
 
 // The disk refuses one write (what it was part of is undone, or stands when
